@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build and all test tiers need. Idempotent and quiet:
+# packages already present are not touched, and apt runs only when something is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config python3 openssl xxd
+  clang libclang-rt-14-dev                         # fuzz targets (libFuzzer)
+  zlib1g-dev nlohmann-json3-dev googletest libgtest-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 libz-mingw-w64-dev
+  wine wine64 xvfb xauth x11-utils imagemagick     # the Windows tier and its screenshots
+  chromium                                         # the movie tier's independent player host
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node.js with npm may come from another source than Debian; only install it when absent.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Tiers that take packages from the npm registry install them through their own script.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+for extra in "$here"/tests/*/setup.sh; do
+  [ -x "$extra" ] && "$extra"
+done
+exit 0

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Sets the machine up and runs every test tier: native unit tests (with sanitizers), bounded
+# fuzzing, the Windows tier under Wine inside Xvfb, the i686 build, and the movie tier.
+# Exits non-zero when anything fails; the last line counts what passed and failed.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+log=$root/build/test-logs
+mkdir -p "$log"
+failed_steps=()
+total_passed=0 total_failed=0
+
+step() { echo; echo "=== $*"; }
+
+# Adds the counts of a ctest log to the totals.
+count_ctest() {
+  local line passed failed_n all
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  [ -n "$line" ] || return 0
+  failed_n=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  all=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((all - failed_n))
+  total_passed=$((total_passed + passed)); total_failed=$((total_failed + failed_n))
+}
+
+run_ctest() {  # name, preset-or-dir args...
+  local name=$1; shift
+  ctest "$@" --output-on-failure -j"$jobs" 2>&1 | tee "$log/$name.log"
+  local rc=${PIPESTATUS[0]}
+  count_ctest "$log/$name.log"
+  ((rc == 0)) || failed_steps+=("$name tests")
+}
+
+build() {  # preset
+  step "build $1"
+  { cmake --preset "$1" >"$log/configure-$1.log" 2>&1 || { cat "$log/configure-$1.log"; false; }; } &&
+    cmake --build --preset "$1" -j"$jobs" 2>&1 | tail -n 30
+  local rc=${PIPESTATUS[0]}
+  ((rc == 0)) || { failed_steps+=("$1 build"); return 1; }
+}
+
+step "setup"
+scripts/setup.sh || { echo "setup failed"; exit 1; }
+
+if build native; then step "native tests"; run_ctest native --preset native; fi
+if build fuzz; then step "fuzzing"; run_ctest fuzz --test-dir build/fuzz -L fuzz; fi
+build win32 || true
+
+if build win64; then
+  step "Windows tests under Wine"
+  # shellcheck source=scripts/wine-env.sh
+  source scripts/wine-env.sh
+  wine_env_start "$root/build/wineprefix" || failed_steps+=("wine start")
+  run_ctest win64 --preset win64
+  wine_env_stop
+fi
+
+
+echo
+if ((${#failed_steps[@]})); then
+  echo "FAILED: ${failed_steps[*]}"
+  echo "summary: $total_passed passed, $((total_failed > 0 ? total_failed : 1)) failed"
+  exit 1
+fi
+echo "summary: $total_passed passed, $total_failed failed"

@@ -1,0 +1,97 @@
+#include "payload/payload_reader.h"
+
+#include "payload/file_io.h"
+#include "payload/record_layout.h"
+
+namespace vyn::payload {
+namespace {
+
+class RecordReader {
+public:
+    explicit RecordReader(PayloadInput& in) : in_(in) {}
+
+    bool int32(int32_t& v) { return in_.readInt32(v); }
+    bool flag(bool& v) { return in_.readFlag(v); }
+    bool text(Text& v) { return in_.readText(v, true); }
+    bool blob(Blob& b) { return in_.readSizedBytes(b.stored()); }
+    bool compressedBlob(CompressedBlob& b) {
+        int32_t length, uncompressed;
+        if (!in_.readInt32(length) || !in_.readInt32(uncompressed)) return false;
+        b.setUncompressedSize(uncompressed);
+        Bytes& stored = b.blob().stored();
+        stored.clear();
+        if (length <= 0) return true;
+        if (static_cast<uint64_t>(length) > in_.remaining()) return false;
+        stored.resize(static_cast<size_t>(length));
+        return in_.readBytes(stored.data(), stored.size()) == stored.size();
+    }
+    bool fileEntry(FileEntry& e) { return in_.readInt32(e.tag) && in_.readSizedBytes(e.bytes.stored()); }
+    bool protectedValue(ProtectedValue& p) {
+        int32_t kind;
+        if (!in_.readInt32(kind)) return false;
+        if (kind == 1) {
+            Bytes data;
+            if (!in_.readSizedBytes(data)) return false;
+            p.setData(std::move(data));
+            return true;
+        }
+        Text plain;
+        if (!in_.readText(plain, true)) return false;
+        p.setText(plain);
+        return true;
+    }
+
+    // Elements are read one by one into fresh objects; nothing is reserved from the stored count,
+    // so a huge count fails at the first element the stream cannot hold.
+    template <class T, class F>
+    bool list(std::vector<T>& items, F&& element) {
+        int32_t count;
+        if (!in_.readInt32(count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            T item{};
+            if (!element(item)) return false;
+            items.push_back(std::move(item));
+        }
+        return true;
+    }
+    template <class V, class F>
+    bool map(std::map<Text, V>& items, F&& element) {
+        int32_t count;
+        if (!in_.readInt32(count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            Text name;
+            V value{};
+            if (!text(name) || !element(value)) return false;
+            items[name] = std::move(value);
+        }
+        return true;
+    }
+
+private:
+    PayloadInput& in_;
+};
+
+}  // namespace
+
+bool readSettings(PayloadInput& in, ProjectSettings& settings) {
+    RecordReader reader(in);
+    return transferSettings(reader, settings);
+}
+
+bool readPayload(const Text& path, ProjectSettings& settings) {
+    settings = ProjectSettings{};
+    std::FILE* file = openFile(path, "rb");
+    if (!file) return false;
+    FileInput in(file);
+    const bool ok = in.findMarker() && readSettings(in, settings);
+    std::fclose(file);
+    return ok;
+}
+
+bool readPayload(const uint8_t* data, size_t size, ProjectSettings& settings) {
+    settings = ProjectSettings{};
+    MemoryInput in(data, size);
+    return in.findMarker() && readSettings(in, settings);
+}
+
+}  // namespace vyn::payload
