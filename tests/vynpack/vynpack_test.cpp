@@ -1,0 +1,252 @@
+// The builder: project files, their errors, the package it writes and the command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "inspect.h"
+#include "pack.h"
+#include "payload/file_io.h"
+#include "payload/payload_reader.h"
+#include "pe_image.h"
+#include "project.h"
+
+using namespace vyn;
+using payload::Bytes;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Workspace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("vynpack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "assets");
+        write("assets/main.swf", std::string("FWS\x09\x20\0\0\0", 8) + "rest of a movie");
+        write("assets/old.swf", std::string("CWS\x06\x20\0\0\0", 8) + "compressed");
+        write("assets/splash.bmp", "BM" + std::string(100, 'p'));
+        write("assets/notes.txt", "notes");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void write(const std::string& name, const std::string& content) {
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    bool parse(const std::string& json, payload::ProjectSettings& s, std::string& error) {
+        return pack::parseProject(json, dir_.string(), "p.json", s, error);
+    }
+    fs::path dir_;
+};
+
+// A minimal PE image: headers, one section of raw data, and whatever trails it.
+Bytes fakePe(const std::string& sectionData, const std::string& trailing) {
+    Bytes b(0x200, 0);
+    b[0] = 'M'; b[1] = 'Z';
+    b[0x3C] = 0x80;
+    const char sig[4] = {'P', 'E', 0, 0};
+    std::copy(sig, sig + 4, b.begin() + 0x80);
+    b[0x84 + 2] = 1;       // one section
+    b[0x84 + 16] = 0xF0;   // optional header size (PE32+)
+    b[0x98] = 0x0B; b[0x99] = 0x02;
+    const size_t section = 0x98 + 0xF0;
+    const uint32_t rawSize = uint32_t(sectionData.size()), rawPointer = 0x200;
+    for (int i = 0; i < 4; ++i) {
+        b[section + 16 + i] = uint8_t(rawSize >> (8 * i));
+        b[section + 20 + i] = uint8_t(rawPointer >> (8 * i));
+    }
+    b.insert(b.end(), sectionData.begin(), sectionData.end());
+    b.insert(b.end(), trailing.begin(), trailing.end());
+    return b;
+}
+
+}  // namespace
+
+TEST_F(Workspace, ProjectErrorsNameTheKeyAndTheFile) {
+    struct Case { std::string json; std::string expected; };
+    const Case cases[] = {
+        {R"({"colour": 1})", "p.json: colour: unknown key"},
+        {R"({"forms": [{"name": "a", "widht": 3}]})", "p.json: forms[0].widht: unknown key"},
+        {R"({"applicationMode": "2"})", "applicationMode: expected a whole number, found a string"},
+        {R"({"applicationMode": 1.5})", "applicationMode: expected a whole number"},
+        {R"({"splashTime": 4294967296})", "splashTime: does not fit in 32 bits"},
+        {R"({"showInTaskbar": 1})", "showInTaskbar: expected true or false"},
+        {R"({"forms": [{"movie": "assets/absent.swf"}]})", "forms[0].movie: cannot read the file"},
+        {R"({"forms": [{"movie": "assets/notes.txt"}]})", "forms[0].movie: not a SWF movie"},
+        {R"({"forms": [{"title": ""}]})", "forms[0].title: an empty text reads back as the default \"form\""},
+        {R"({"applicationTitle": "a\u0000b"})", "applicationTitle: a text cannot hold a zero character"},
+        {R"({"version": 2, "password": "x"})", "password: needs version 7 or later (this one is 2)"},
+        {R"({"forms": [{"recordVersion": 5, "title": "x"}]})", "forms[0].title: needs recordVersion 6 or later"},
+        {R"({"version": 12})", "version: must be from 1 to 11"},
+        {R"({"forms": [{"recordVersion": 0}]})", "forms[0].recordVersion: must be from 1 to 10"},
+        {R"({"embeddedFiles": {"../up.txt": "assets/notes.txt"}})", "embeddedFiles.../up.txt: an embedded file name is a plain file name"},
+        {R"({"embeddedFiles": {"a\\b.txt": "assets/notes.txt"}})", "a plain file name"},
+        {R"({"secureVariables": {"k": 3}})", "secureVariables.k: expected a string, found a number"},
+        {R"({"applicationTitle": "a", "applicationTitle": "b"})", "applicationTitle: the key appears twice"},
+        {R"({"forms": [)", "p.json: not valid JSON"},
+        {R"([1, 2])", "(top level): expected an object"},
+    };
+    for (const auto& c : cases) {
+        payload::ProjectSettings s;
+        std::string error;
+        EXPECT_FALSE(parse(c.json, s, error)) << c.json;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.json << "\n  gave: " << error;
+    }
+}
+
+TEST_F(Workspace, ProjectDefaultsAndOlderVersions) {
+    payload::ProjectSettings s;
+    std::string error;
+    ASSERT_TRUE(parse(R"({"forms": [{"name": "m", "movie": "assets/main.swf"}]})", s, error)) << error;
+    EXPECT_EQ(s.version, 11);
+    ASSERT_EQ(s.forms.size(), 1u);
+    EXPECT_EQ(s.forms[0].recordVersion, 10);
+    EXPECT_EQ(s.forms[0].title, u"form");
+    EXPECT_TRUE(s.forms[0].popupStyle);
+    EXPECT_EQ(s.forms[0].movieVersion(), 9);
+
+    ASSERT_TRUE(parse(R"({"version": 4, "embeddedFiles": {"n.txt": "assets/notes.txt"},
+                          "forms": [{"recordVersion": 1, "movie": "assets/old.swf"}]})", s, error)) << error;
+    EXPECT_EQ(s.version, 4);
+    EXPECT_EQ(s.embeddedFiles.readFileAsText(u"n.txt"), u"notes");
+}
+
+TEST_F(Workspace, PackageReadsBackAndDropsAnEarlierPayload) {
+    write("p.json", R"({"applicationTitle": "T", "password": "pw", "passwordRequired": true,
+        "splashImage": "assets/splash.bmp",
+        "secureVariables": {"s": "secret value"}, "globalVariables": {"a": "1", "b": "x&y"},
+        "embeddedFiles": {"notes.txt": "assets/notes.txt"},
+        "forms": [{"name": "main", "movie": "assets/main.swf"}, {"name": "two", "movie": "assets/old.swf"}]})");
+    const Bytes runtime = fakePe("runtime code", "");
+    payload::writeWholeFile(payload::fromUtf8(path("rt.exe")), runtime.data(), runtime.size());
+
+    payload::ProjectSettings s;
+    std::string error;
+    ASSERT_TRUE(pack::loadProject(path("p.json"), s, error)) << error;
+    ASSERT_TRUE(pack::writePackage(s, path("rt.exe"), path("app.exe"), error)) << error;
+
+    Bytes app;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("app.exe")), app));
+    EXPECT_TRUE(std::equal(runtime.begin(), runtime.end(), app.begin())) << "the runtime image is copied unchanged";
+    payload::ProjectSettings read;
+    ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("app.exe")), read));
+    EXPECT_EQ(read.applicationTitle, u"T");
+    EXPECT_EQ(read.password, u"pw");
+    EXPECT_EQ(read.secureVariable(u"s"), u"secret value");
+    EXPECT_EQ(read.startupVariables(), u"a=1&b=x&y");
+    EXPECT_EQ(read.forms.at(1).movieVersion(), 6);
+    Bytes splash;
+    ASSERT_TRUE(read.decodeSplashImage(splash));
+    EXPECT_EQ(splash.size(), 102u);
+
+    // Packing the packaged file again replaces its payload instead of stacking a second one.
+    s.applicationTitle = u"Second";
+    ASSERT_TRUE(pack::writePackage(s, path("app.exe"), path("again.exe"), error)) << error;
+    Bytes again;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("again.exe")), again));
+    EXPECT_EQ(again.size(), app.size() + 5);  // "T" became "Second"; the old payload is gone
+    ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("again.exe")), read));
+    EXPECT_EQ(read.applicationTitle, u"Second");
+
+    ASSERT_TRUE(pack::writePackage(s, "", path("companion.bin"), error)) << error;
+    ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("companion.bin")), read));
+    EXPECT_EQ(fs::file_size(dir_ / "companion.bin"), again.size() - runtime.size());
+}
+
+TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
+    payload::ProjectSettings s;
+    std::string error;
+    // A runtime that carries the marker bytes could never find its payload.
+    std::string marked = "code";
+    const payload::PayloadMarker m = payload::payloadMarker();
+    marked.append(reinterpret_cast<const char*>(m.bytes), 8);
+    const Bytes runtime = fakePe(marked, "");
+    payload::writeWholeFile(payload::fromUtf8(path("marked.exe")), runtime.data(), runtime.size());
+    EXPECT_FALSE(pack::writePackage(s, path("marked.exe"), path("out.exe"), error));
+    EXPECT_NE(error.find("contains the payload marker"), std::string::npos) << error;
+
+    write("text.exe", "not an executable at all");
+    EXPECT_FALSE(pack::writePackage(s, path("text.exe"), path("out.exe"), error));
+    EXPECT_NE(error.find("no MZ header"), std::string::npos) << error;
+    EXPECT_FALSE(pack::writePackage(s, path("absent.exe"), path("out.exe"), error));
+    EXPECT_FALSE(pack::writePackage(s, "", path("no-such-dir/out.bin"), error));
+
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"assets", "marked.exe", "text.exe"}));
+}
+
+TEST(PeImage, EndOfTheLastSection) {
+    uint64_t end = 0;
+    std::string error;
+    const Bytes pe = fakePe(std::string(100, 'c'), "trailing payload");
+    ASSERT_TRUE(pack::imageEnd(pe, end, error)) << error;
+    EXPECT_EQ(end, 0x200u + 100);
+    Bytes cut(pe.begin(), pe.begin() + 0x200 + 50);
+    EXPECT_FALSE(pack::imageEnd(cut, end, error));
+    Bytes noPe = pe;
+    noPe[0x81] = 'X';
+    EXPECT_FALSE(pack::imageEnd(noPe, end, error));
+}
+
+TEST_F(Workspace, InspectHidesSecretsUnlessAsked) {
+    payload::ProjectSettings s;
+    std::string error;
+    ASSERT_TRUE(parse(R"({"password": "pw", "secureVariables": {"s": "v"}, "globalVariables": {"g": "w"},
+                          "forms": [{"movie": "assets/old.swf"}]})", s, error)) << error;
+    const auto hidden = pack::describeSettings(s, false);
+    const std::string text = hidden.dump();
+    EXPECT_EQ(text.find("\"pw\""), std::string::npos);
+    EXPECT_EQ(hidden["secureVariables"]["s"], "(hidden)");
+    EXPECT_EQ(hidden["globalVariables"]["g"], "(hidden)");
+    EXPECT_EQ(hidden["forms"][0]["movie"]["signature"], "CWS");
+    EXPECT_EQ(hidden["forms"][0]["movie"]["swfVersion"], 6);
+    const auto shown = pack::describeSettings(s, true);
+    EXPECT_EQ(shown["password"], "pw");
+    EXPECT_EQ(shown["secureVariables"]["s"], "v");
+}
+
+#ifndef _WIN32
+// The command line as a user meets it: exit codes, one-line reasons, help.
+TEST_F(Workspace, CommandLine) {
+    const std::string tool = VYNPACK_PATH;
+    auto run = [&](const std::string& args, std::string* output = nullptr) {
+        const std::string command = tool + " " + args + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        const int status = pclose(pipe);
+        if (output) *output = out;
+        return WEXITSTATUS(status);
+    };
+    std::string out;
+    EXPECT_EQ(run("--help", &out), 0);
+    EXPECT_NE(out.find("build PROJECT.json --runtime"), std::string::npos);
+    EXPECT_EQ(run("build --help"), 0);
+    EXPECT_EQ(run("", &out), 2);
+    EXPECT_EQ(run("frobnicate"), 2);
+    EXPECT_EQ(run("build " + path("p.json") + " -o " + path("x.exe")), 2) << "neither --runtime nor --companion";
+
+    write("p.json", R"({"forms": [{"movie": "assets/main.swf"}], "globalVariables": {"k": "v"}})");
+    EXPECT_EQ(run("build " + path("p.json") + " --companion -o " + path("c.bin")), 0);
+    EXPECT_EQ(run("inspect " + path("c.bin"), &out), 0);
+    EXPECT_NE(out.find("\"swfVersion\": 9"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"v\""), std::string::npos) << "no secret without --show-secrets";
+    EXPECT_EQ(run("inspect " + path("c.bin") + " --show-secrets", &out), 0);
+    EXPECT_NE(out.find("\"k\": \"v\""), std::string::npos) << out;
+
+    write("bad.json", R"({"forms": [{"movie": "assets/absent.swf"}]})");
+    EXPECT_EQ(run("build " + path("bad.json") + " --companion -o " + path("bad.bin"), &out), 1);
+    EXPECT_NE(out.find("forms[0].movie"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
+    EXPECT_EQ(run("inspect " + path("assets/notes.txt"), &out), 1);
+    EXPECT_NE(out.find("no readable payload"), std::string::npos) << out;
+    EXPECT_EQ(run("format", &out), 0);
+    EXPECT_NE(out.find("\"valueKey\""), std::string::npos);
+}
+#endif
