@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Measures the bridge movie: the size of bridge.swf, and the time from the bridge's first frame
+# to the user movie's first frame in Ruffle (headless Chromium), over several loads. A
+# measurement, not a test: it prints numbers and fails only when the movies cannot be played.
+#
+#   bench/movie/bridge_startup.sh [BUILD_DIR] [LOADS]     (defaults: build/native, 15)
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-$repo/build/native}
+loads=${2:-15}
+bridge=$build/src/bridge-movie/bridge.swf
+if [ ! -f "$bridge" ]; then
+  echo "bridge_startup.sh: no $bridge: build the target vyn_bridge_movie first" >&2
+  exit 1
+fi
+"$repo/tests/movie/setup.sh"
+echo "bridge.swf: $(stat -c %s "$bridge") bytes"
+node "$repo/tests/movie/run.mjs" --bridge "$bridge" --repeat "$loads" | grep -E "^bridge"
