@@ -32,6 +32,18 @@ run_ctest() {  # name, preset-or-dir args...
   ((rc == 0)) || failed_steps+=("$name tests")
 }
 
+check_pe() {  # build dir, machine: images of the machine, importing only Windows' own libraries
+  local out counts
+  out=$(scripts/check-pe.sh "$1" "$2"); local rc=$?
+  echo "$out"
+  counts=$(grep -oE '[0-9]+ passed, [0-9]+ failed' <<<"$out" | tail -n 1)
+  if [ -n "$counts" ]; then
+    total_passed=$((total_passed + $(cut -d' ' -f1 <<<"$counts")))
+    total_failed=$((total_failed + $(cut -d' ' -f3 <<<"$counts")))
+  fi
+  ((rc == 0)) || failed_steps+=("$2 image check")
+}
+
 build() {  # preset
   step "build $1"
   { cmake --preset "$1" >"$log/configure-$1.log" 2>&1 || { cat "$log/configure-$1.log"; false; }; } &&
@@ -44,8 +56,12 @@ step "setup"
 scripts/setup.sh || { echo "setup failed"; exit 1; }
 
 if build native; then step "native tests"; run_ctest native --preset native; fi
+build bench || true  # keeps the benchmarks compiling; they are run by hand, never as tests
 if build fuzz; then step "fuzzing"; run_ctest fuzz --test-dir build/fuzz -L fuzz; fi
-build win32 || true
+if build win32; then
+  step "i686 images (built, not run: this machine cannot run 32-bit programs)"
+  check_pe build/win32 i386
+fi
 
 if build win64; then
   step "Windows tests under Wine"
@@ -54,6 +70,7 @@ if build win64; then
   wine_env_start "$root/build/wineprefix" || failed_steps+=("wine start")
   run_ctest win64 --preset win64
   wine_env_stop
+  check_pe build/win64 x86-64
 fi
 
 
