@@ -20,6 +20,10 @@ wine_env_start() {
     timeout 300 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
   fi
   /usr/lib/wine/wineserver -p >/dev/null 2>&1
+  # The first program of a Wine session starts its background services (winedevice and the
+  # like). Started from a test, they would inherit the test runner's output pipe and keep it
+  # open long after the test ended; started here, they hold nothing of anyone's.
+  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null
   xdpyinfo >/dev/null 2>&1
 }
 

@@ -1,0 +1,29 @@
+#include "bridge/movie_delivery.h"
+
+#include <vector>
+
+#include "bridge/call_texts.h"
+#include "bridge/protocol.h"
+#include "bridge/text_rules.h"
+#include "forms/form_interface.h"
+
+namespace vyn::bridge {
+
+bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
+                    const std::wstring& delimiter) {
+    const std::wstring joined = joinText(splitText(argumentText, delimiter), kCallFieldSeparator);
+    if (form.flash9Ready && functionName != kDispatchEventFunction)
+        return form.sendInvokeText(eventCallbackText(functionName, joined));
+    return form.setCallVariable(functionName, joined);
+}
+
+void callMovieFunction(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
+                       const std::wstring& delimiter) {
+    const std::vector<std::wstring> arguments = splitText(argumentText, delimiter);
+    if (form.flash9Ready)
+        form.sendInvokeText(invokeText(functionName, arguments));
+    else
+        form.setCallVariable(functionName, joinText(arguments, kCallFieldSeparator));
+}
+
+}  // namespace vyn::bridge

@@ -1,0 +1,104 @@
+#include "modules/module_registry.h"
+
+#include <utility>
+
+namespace vyn {
+
+ModuleRegistry& ModuleRegistry::instance() {
+    static ModuleRegistry registry;
+    return registry;
+}
+
+ModuleRegistry::~ModuleRegistry() { shutdownModules(); }
+
+void ModuleRegistry::registerModule(const std::wstring& name, RuntimeModule* module) {
+    if (module == nullptr) return;
+    modules_.emplace(name, module);
+}
+
+RuntimeModule* ModuleRegistry::findModule(const std::wstring& name) const {
+    auto found = modules_.find(name);
+    return found == modules_.end() ? nullptr : found->second;
+}
+
+void ModuleRegistry::removeModule(const RuntimeModule* module) {
+    for (auto it = modules_.begin(); it != modules_.end();) {
+        if (it->second == module)
+            it = modules_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void ModuleRegistry::pulseModules() {
+    for (auto& entry : modules_)
+        if (entry.second != nullptr) entry.second->pulse();
+}
+
+void ModuleRegistry::addForm(int32_t id, FormInterface* form) {
+    if (form == nullptr) return;
+    forms_.emplace(id, form);
+}
+
+bool ModuleRegistry::removeForm(int32_t id) { return forms_.erase(id) != 0; }
+
+FormInterface* ModuleRegistry::findForm(int32_t id) const {
+    auto found = forms_.find(id);
+    return found == forms_.end() ? nullptr : found->second;
+}
+
+FormInterface* ModuleRegistry::findFormByName(const std::wstring& name) const {
+    for (const auto& entry : forms_)
+        if (entry.second->name == name) return entry.second;
+    return nullptr;
+}
+
+void ModuleRegistry::addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library) {
+    if (library) libraries_.push_back(std::move(library));
+}
+
+void ModuleRegistry::setCommandThread(std::unique_ptr<CommandThreadControl> thread) {
+    stopCommandThread();
+    commandThread_ = std::move(thread);
+}
+
+void ModuleRegistry::stopCommandThread() {
+    if (!commandThread_) return;
+    commandThread_->stop();
+    commandThread_.reset();
+}
+
+void ModuleRegistry::setStartupFinished(void* displayModeService) {
+    displayModeService_ = displayModeService;
+    startupFinished_.store(true, std::memory_order_release);
+}
+
+void ModuleRegistry::shutdownModules() {
+    stopCommandThread();
+    for (auto& library : libraries_) {
+        for (RuntimeModule* module : library->instances())
+            if (module != nullptr) module->clearMethods();
+        library.reset();
+    }
+    libraries_.clear();
+    modules_.clear();
+    forms_.clear();
+}
+
+bool registerBuiltInModules(ModuleRegistry& registry, int32_t applicationMode, const BuiltInModules& modules) {
+    RuntimeModule* const order[] = {
+        modules.application,
+        applicationMode == kApplicationModeKiosk ? modules.kiosk : nullptr,
+        modules.library,
+        applicationMode == kApplicationModeScreensaver ? modules.screensaver : nullptr,
+        modules.timer,
+    };
+    for (RuntimeModule* module : order) {
+        if (module == nullptr) continue;
+        if (!module->registerMethods()) return false;
+        registry.registerModule(module->name, module);
+    }
+    return true;
+}
+
+}  // namespace vyn

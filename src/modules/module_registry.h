@@ -1,0 +1,126 @@
+// The process-wide registry of runtime modules and forms.
+//
+// The registry holds the module table and the form table without owning their entries: built-in
+// modules live until process exit, extension modules belong to their libraries, forms to the
+// application. It owns the loaded extension libraries and the command thread.
+//
+// Threads: everything runs on the user-interface thread except the command thread, which reads
+// the start-up-finished flag and, once it is set, the module table. The table is complete before
+// the flag is set and is emptied only after the command thread has stopped, so it needs no lock.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/form_interface.h"
+#include "modules/runtime_module.h"
+
+namespace vyn {
+
+// A loaded extension library as the registry keeps it. Destroying it releases the library; the
+// module instances belong to the library and are never destroyed by the runtime.
+class ExtensionLibraryHolder {
+public:
+    virtual ~ExtensionLibraryHolder() = default;
+    // The library's module instances in index order.
+    virtual const std::vector<RuntimeModule*>& instances() const = 0;
+};
+
+// The worker thread that pulses the modules, as the registry keeps it.
+class CommandThreadControl {
+public:
+    virtual ~CommandThreadControl() = default;
+    // Ends the thread; harmless when it does not run.
+    virtual void stop() = 0;
+};
+
+class ModuleRegistry {
+public:
+    // The registry of this process, created on first use and destroyed at process exit.
+    static ModuleRegistry& instance();
+
+    ModuleRegistry() = default;
+    ~ModuleRegistry();
+    ModuleRegistry(const ModuleRegistry&) = delete;
+    ModuleRegistry& operator=(const ModuleRegistry&) = delete;
+
+    // Enters name -> module unless the name is registered already: the first registration wins.
+    // A null module is not entered.
+    void registerModule(const std::wstring& name, RuntimeModule* module);
+    RuntimeModule* findModule(const std::wstring& name) const;
+    // Takes every entry that refers to the module out of the table, so that nothing points into
+    // a library that is about to be released.
+    void removeModule(const RuntimeModule* module);
+    const std::map<std::wstring, RuntimeModule*>& modules() const { return modules_; }
+
+    // Calls pulse on every module in name order; called by the command thread.
+    void pulseModules();
+
+    // Enters id -> form unless the id is present. A null form is not entered.
+    void addForm(int32_t id, FormInterface* form);
+    // True when there was an entry.
+    bool removeForm(int32_t id);
+    FormInterface* findForm(int32_t id) const;
+    // The form with the lowest id whose name equals the text exactly.
+    FormInterface* findFormByName(const std::wstring& name) const;
+    const std::map<int32_t, FormInterface*>& forms() const { return forms_; }
+
+    // Appends a loaded library; the registry owns it from now on. A null library is ignored.
+    void addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library);
+    size_t extensionLibraryCount() const { return libraries_.size(); }
+
+    // Keeps the running command thread; a thread kept before is stopped first.
+    void setCommandThread(std::unique_ptr<CommandThreadControl> thread);
+    bool hasCommandThread() const { return commandThread_ != nullptr; }
+    // Stops and forgets the command thread; harmless when there is none.
+    void stopCommandThread();
+
+    // The end of a successful start-up: keeps the application's display-mode service (opaque to
+    // the registry) and enables the pulses.
+    void setStartupFinished(void* displayModeService);
+    bool startupFinished() const { return startupFinished_.load(std::memory_order_acquire); }
+    void* displayModeService() const { return displayModeService_; }
+
+    // Stops the command thread, clears the methods of every extension module library by library
+    // in load order and releases each library, then empties the library list, the module table
+    // and the form table. Running it again finds nothing to do.
+    void shutdownModules();
+
+private:
+    std::vector<std::unique_ptr<ExtensionLibraryHolder>> libraries_;
+    std::map<std::wstring, RuntimeModule*> modules_;
+    std::map<int32_t, FormInterface*> forms_;
+    std::unique_ptr<CommandThreadControl> commandThread_;
+    std::atomic<bool> startupFinished_{false};
+    void* displayModeService_ = nullptr;
+};
+
+// Application modes of a project.
+enum ApplicationMode : int32_t {
+    kApplicationModeNormal = 0,
+    kApplicationModeScreensaver = 1,
+    kApplicationModeKiosk = 2,
+};
+
+// The built-in module objects that start-up hands to the registration step. A module that has not
+// been built into this runtime is left null and skipped.
+struct BuiltInModules {
+    RuntimeModule* application = nullptr;
+    RuntimeModule* kiosk = nullptr;
+    RuntimeModule* library = nullptr;
+    RuntimeModule* screensaver = nullptr;
+    RuntimeModule* timer = nullptr;
+};
+
+// Registers the built-in modules in their fixed order: Application; Kiosk in kiosk mode only;
+// Library; Screensaver in screensaver mode only; Timer. Each gets registerMethods first; the first
+// that refuses stops the registration at once, leaves the modules after it unregistered and makes
+// the result false (start-up then fails).
+bool registerBuiltInModules(ModuleRegistry& registry, int32_t applicationMode, const BuiltInModules& modules);
+
+}  // namespace vyn
