@@ -1,0 +1,25 @@
+// Hooks through which an in-process test acts as the movie of a player and watches what the
+// player records. Not for the runtime itself.
+#pragma once
+
+#include "player/player_kit.h"
+
+namespace vyn::player {
+
+// Receives every line the kit's players record, as in the trace file but without the process id
+// field: "P<n>\t<Operation>\t<field>...". Called on the player's thread. Null removes it.
+using TraceObserver = void (*)(const wchar_t* line, void* context);
+void setTraceObserver(Kit* kit, TraceObserver observer, void* context);
+
+// Replaces the player's movie script with this one (the movie script language of
+// docs/stand-in-player.md). It starts, as a loaded movie's script does, once the player's thread
+// is back in its message loop. E_INVALIDARG when the script does not parse (the reason is
+// recorded as ScriptFail).
+HRESULT runMovieScript(HWND player, const wchar_t* script);
+
+// The movie makes an ExternalInterface call now, with this request text: the flash-call
+// notification goes out and the reply given with setReturnValue comes back in reply (buffer and
+// length as for callFunction; empty when no reply was given).
+HRESULT movieExternalCall(HWND player, const wchar_t* request, wchar_t* reply, DWORD* length);
+
+}  // namespace vyn::player
