@@ -15,4 +15,4 @@ if [ ! -f "$bridge" ]; then
 fi
 "$repo/tests/movie/setup.sh"
 echo "bridge.swf: $(stat -c %s "$bridge") bytes"
-node "$repo/tests/movie/run.mjs" --bridge "$bridge" --repeat "$loads" | grep -E "^bridge"
+node "$repo/tests/movie/run.mjs" --bridge "$bridge" --descriptor-tool "$build/tools/vyndescriptor/vyndescriptor" --repeat "$loads" | grep -E "^bridge"

@@ -5,6 +5,7 @@
 //
 //   node tests/movie/run.mjs --bridge BUILD/src/bridge-movie/bridge.swf [--repeat N] [--keep]
 
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { Session } from "./lib/browser.mjs";
@@ -22,22 +23,26 @@ const TEST_ONLY_ENTRY =
 
 function usage(message) {
   if (message) console.error(`run.mjs: ${message}`);
-  console.error("usage: node tests/movie/run.mjs --bridge PATH/bridge.swf [--repeat N] [--keep]");
+  console.error("usage: node tests/movie/run.mjs --bridge PATH/bridge.swf --descriptor-tool PATH/vyndescriptor [--repeat N] [--keep]");
   console.error("  --bridge   the built bridge movie (the build writes BUILD/src/bridge-movie/bridge.swf)");
+  console.error("  --descriptor-tool  the runtime's descriptor printer (BUILD/tools/vyndescriptor/vyndescriptor);");
+  console.error("             the page answers vyn.initialise with its output for fixtures/descriptor-args.txt");
   console.error("  --repeat   play the start-up N more times and print its timing (a measurement)");
   process.exit(2);
 }
 
 function parseArgs(argv) {
-  const args = { bridge: null, repeat: 0 };
+  const args = { bridge: null, descriptorTool: null, repeat: 0 };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === "--bridge") args.bridge = argv[++i];
+    else if (a === "--descriptor-tool") args.descriptorTool = argv[++i];
     else if (a === "--repeat") args.repeat = Number(argv[++i]);
     else if (a === "--help" || a === "-h") usage();
     else usage(`unknown argument ${a}`);
   }
   if (!args.bridge) usage("--bridge is required");
+  if (!args.descriptorTool) usage("--descriptor-tool is required");
   if (!Number.isInteger(args.repeat) || args.repeat < 0) usage("--repeat takes a count");
   return args;
 }
@@ -292,10 +297,18 @@ async function main() {
   }
   try {
     const movies = prepareMovies(args.bridge, work);
+    // The descriptor comes from the runtime's own code, with the computed values (paths, screen
+    // size, folders) fixed by the argument file so that the checks know them.
+    const fixtures = path.join(work, "fixtures");
+    fs.mkdirSync(fixtures);
+    const toolArgs = fs.readFileSync(path.join(HERE, "fixtures", "descriptor-args.txt"), "utf8")
+      .split("\n").filter((line) => line.length > 0);
+    const descriptor = execFileSync(args.descriptorTool, toolArgs);
+    fs.writeFileSync(path.join(fixtures, "descriptor.txt"), descriptor);
     await session.start({
       "/ruffle/": path.join(HERE, "node_modules", "@ruffle-rs", "ruffle"),
       "/page/": path.join(HERE, "page"),
-      "/fixtures/": path.join(HERE, "fixtures"),
+      "/fixtures/": fixtures,
       "/case/": movies.caseDir,
     });
     const first = await playRuntimeGroup(session, movies.names);
