@@ -1,13 +1,111 @@
 #!/usr/bin/env bash
-# The main job: packs the sample project with vynpack and shows what the package holds.
+# Packs the sample project (examples/sample/project.json) with vynpack, runs the packaged
+# application under Wine inside a private X server, takes a screenshot once its main form shows,
+# closes it the way a user would, and leaves in build/demo/:
+#   sample.exe          the packaged application
+#   screenshot.png      the screen while the application ran
+#   player-trace.txt    every operation the stand-in player received, one line each
+# Exits with the application's exit code (0 when all went well).
 set -euo pipefail
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
-scripts/setup.sh
-cmake --preset native >/dev/null
-cmake --build --preset native --target vynpack >/dev/null
-out=build/demo
+build=${VYN_BUILD_DIR:-$root/build/win64}
+out=$root/build/demo
+prefix=${VYN_DEMO_PREFIX:-$root/build/demo-wineprefix}
+project=${1:-$root/examples/sample/project.json}
+title=${VYN_DEMO_TITLE:-Sample Application}
+
+case "${1:-}" in
+  -h|--help)
+    cat <<EOF
+usage: scripts/demo.sh [PROJECT.json]
+
+Builds the Windows runtime and vynpack (x86_64, in \$VYN_BUILD_DIR, default build/win64), packs
+the project (default examples/sample/project.json), runs it under Wine in a private X server and
+leaves build/demo/sample.exe, build/demo/screenshot.png and build/demo/player-trace.txt.
+The main form is found by its caption (\$VYN_DEMO_TITLE, default "Sample Application").
+The Wine prefix is \$VYN_DEMO_PREFIX (default build/demo-wineprefix).
+EOF
+    exit 0 ;;
+esac
+
+winpath() { local p; p=$(readlink -f "$1"); printf 'Z:%s' "${p//\//\\}"; }
+say() { printf 'demo: %s\n' "$*"; }
+
+"$root/scripts/setup.sh"
+say "building the runtime and vynpack in $build"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake --preset win64 -B "$build" >/dev/null
+fi
+cmake --build "$build" -j2 --target vynrt vynpack >/dev/null
+runtime=$build/src/app/vynrt.exe
+vynpack=$build/tools/vynpack/vynpack.exe
+
 mkdir -p "$out"
-build/native/tools/vynpack/vynpack build examples/sample/project.json --companion -o "$out/sample.payload"
-echo "packed examples/sample/project.json into $out/sample.payload ($(stat -c %s "$out/sample.payload") bytes)"
-build/native/tools/vynpack/vynpack inspect "$out/sample.payload"
+rm -f "$out/sample.exe" "$out/screenshot.png" "$out/player-trace.txt"
+
+# shellcheck source=scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
+app_pid=
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
+  wine_env_stop
+}
+trap cleanup EXIT
+say "starting Wine ($prefix)"
+set +e  # the environment helper is written for shells that go on after a failing test
+wine_env_start "$prefix"
+set -e
+xdpyinfo >/dev/null 2>&1 || { say "no X server could be started"; exit 1; }
+wine=/usr/lib/wine/wine64
+# No window manager runs here: windows are left unmanaged (no waits for one), and Direct3D stays
+# off so that the display-mode service does not put a GL surface over the main form.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null 2>&1
+
+say "packing $project"
+timeout 120 "$wine" "$vynpack" build "$(winpath "$project")" --runtime "$(winpath "$runtime")" \
+  -o "$(winpath "$out")\\sample.exe"
+
+say "what the package holds (vynpack inspect):"
+"$wine" "$vynpack" inspect "$(winpath "$out")\\sample.exe" | tr -d '\r'
+
+say "running build/demo/sample.exe"
+(cd "$out" && VYN_PLAYER_TRACE="$(winpath "$out")\\player-trace.txt" exec "$wine" ./sample.exe) &
+app_pid=$!
+
+shown=
+for _ in $(seq 600); do
+  if xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; then shown=1; break; fi
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$shown" ]; then
+  say "the main form \"$title\" did not appear"
+  exit 1
+fi
+sleep 1  # let the forms paint
+import -window root "$out/screenshot.png"
+say "screenshot taken; closing the application"
+
+# taskkill without /f posts WM_CLOSE to the application's windows: the main form closes and the
+# application shuts down normally, removing its workspace.
+"$wine" taskkill /im sample.exe >/dev/null 2>&1 || true
+code=
+for _ in $(seq 300); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid" && code=0 || code=$?
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$code" ]; then
+  say "the application did not end; stopping it"
+  exit 1
+fi
+app_pid=
+
+say "exit code $code"
+say "screenshot:   build/demo/screenshot.png"
+say "player trace: build/demo/player-trace.txt ($(wc -l <"$out/player-trace.txt" 2>/dev/null || echo 0) lines)"
+exit "$code"

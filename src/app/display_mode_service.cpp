@@ -1,0 +1,50 @@
+#include "app/display_mode_service.h"
+
+#include <ddraw.h>
+
+namespace vyn::app {
+
+namespace {
+
+// {B3A6F3E0-2B43-11CF-A2DE-00AA00B93356}
+const GUID kIidDirectDraw2 = {0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
+
+HRESULT WINAPI countMode(LPDDSURFACEDESC, LPVOID context) {
+    ++*static_cast<int*>(context);
+    return DDENUMRET_OK;
+}
+
+}  // namespace
+
+bool DisplayModeService::initialise(HWND window) {
+    release();
+    if (FAILED(DirectDrawCreate(nullptr, &directDraw_, nullptr)) || !directDraw_) {
+        failure_ = L"DirectDrawCreate";
+        directDraw_ = nullptr;
+        return false;
+    }
+    if (FAILED(directDraw_->QueryInterface(kIidDirectDraw2, reinterpret_cast<void**>(&directDraw2_))) || !directDraw2_) {
+        failure_ = L"QueryInterface(IDirectDraw2)";
+        directDraw2_ = nullptr;
+        return false;
+    }
+    if (FAILED(directDraw2_->EnumDisplayModes(DDEDM_REFRESHRATES, nullptr, &modeCount_, countMode))) {
+        failure_ = L"EnumDisplayModes";
+        return false;
+    }
+    if (FAILED(directDraw2_->SetCooperativeLevel(window, DDSCL_NORMAL))) {
+        failure_ = L"SetCooperativeLevel";
+        return false;
+    }
+    return true;
+}
+
+void DisplayModeService::release() {
+    if (directDraw2_) directDraw2_->Release();
+    if (directDraw_) directDraw_->Release();
+    directDraw2_ = nullptr;
+    directDraw_ = nullptr;
+    modeCount_ = 0;
+}
+
+}  // namespace vyn::app

@@ -1,0 +1,26 @@
+// The start-up password prompt (dialog resource 150): one masked edit control and OK/Cancel.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace vyn::app {
+
+inline constexpr int kPasswordDialogId = 150;
+inline constexpr int kPasswordEditId = 1000;
+
+struct PasswordAnswer {
+    INT_PTR button = 0;  // IDOK, IDCANCEL, or what DialogBoxParamW gave when it could not show
+    std::wstring text;   // what the edit control held when a button was pressed
+};
+
+// Shows the dialog modally, owned by the desktop window, with the caption given; both buttons read
+// the edit control (at most 259 characters) and close the dialog with their id.
+PasswordAnswer askPassword(HINSTANCE instance, const std::wstring& caption);
+
+// The whole start-up check: asks once; true only for OK with exactly the password. A wrong text
+// shows "Password is incorrect!" (caption as given, OK only) before answering false.
+bool checkPassword(HINSTANCE instance, const std::wstring& caption, const std::wstring& password);
+
+}  // namespace vyn::app

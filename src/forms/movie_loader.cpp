@@ -1,0 +1,116 @@
+#include "forms/movie_loader.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "forms/movie_rules.h"
+#include "forms/form_layout.h"
+#include "payload/file_io.h"
+#include "payload/text.h"
+#include "player/player_kit.h"
+#include "util/shell.h"
+
+namespace vyn::forms {
+
+namespace {
+
+constexpr DWORD kChunkSize = 0x100000;
+
+bool readBridgeMovie(HMODULE module, std::vector<uint8_t>& bytes) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(137), L"BIN");
+    if (!found) return false;
+    const DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data || size == 0) return false;
+    const uint8_t* first = static_cast<const uint8_t*>(data);
+    bytes.assign(first, first + size);
+    return true;
+}
+
+bool writeFileWithTranslationOff(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = _wfopen(path.c_str(), L"wb+");
+    if (!file) return false;
+    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    const bool closed = std::fclose(file) == 0;
+    return written == bytes.size() && closed;
+}
+
+}  // namespace
+
+bool loadFromMemory(const MovieTarget& target, const uint8_t* bytes, size_t length) {
+    player::loadMovieFromMemory(target.player, bytes, static_cast<DWORD>(length));
+    player::putScale(target.player, scaleText(target.styleFlags));
+    return true;
+}
+
+bool loadFromFile(const MovieTarget& target, const std::wstring& path, const payload::FormDefinition& definition) {
+    player::putMovie(target.player, path.c_str());
+    const wchar_t* scale = (target.styleFlags & kFixedPlayerSize) ? L"NoScale" : scaleText(target.styleFlags);
+    player::putScale(target.player, scale);
+    player::putBackgroundColor(target.player, static_cast<long>(playerColour(static_cast<uint32_t>(definition.backgroundColour))));
+    return true;
+}
+
+bool loadFormMovie(const MovieTarget& target, const payload::FormDefinition& definition,
+                   const std::wstring& workspaceDirectory) {
+    const int version = definition.movieVersion();
+    if (version >= 9) {
+        const std::wstring base = util::currentDirectory();
+        if (FAILED(player::putBase(target.player, base.c_str()))) return false;
+        const payload::Bytes plain = definition.copyMovie();
+        if (plain.empty()) return false;
+        return loadFromMemory(target, plain.data(), plain.size());
+    }
+
+    // The definition stays as read; the raised version goes into the written copy only.
+    payload::Bytes plain = definition.copyMovie();
+    if (version < 8 && plain.size() > 3) plain[3] = 8;
+    const std::wstring movieFile = workspaceDirectory + L"\\" + temporaryMovieName(target.formId);
+    if (!payload::writeWholeFile(payload::fromWide(movieFile), plain.data(), plain.size())) return false;
+
+    std::vector<uint8_t> bridge;
+    if (!readBridgeMovie(target.resourceModule ? target.resourceModule : GetModuleHandleW(nullptr), bridge)) return false;
+    if (!replaceBridgePlaceholder(bridge, target.formId)) return false;
+    const std::wstring bridgeFile = workspaceDirectory + L"\\" + temporaryBridgeName(target.formId);
+    if (!writeFileWithTranslationOff(bridgeFile, bridge)) return false;
+    return loadFromFile(target, bridgeFile, definition);
+}
+
+HRESULT serveResource(const std::wstring& url, const std::wstring& currentDirectory, IStream** stream) {
+    if (!stream) return kResourceNotServed;
+    std::wstring path;
+    if (!resourcePathForUrl(url, currentDirectory, path)) return kResourceNotServed;
+
+    IStream* memory = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)) || !memory) return kResourceNotServed;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        memory->Release();
+        return kResourceNotServed;
+    }
+    std::vector<uint8_t> chunk(kChunkSize);
+    DWORD got = 0;
+    while (ReadFile(file, chunk.data(), kChunkSize, &got, nullptr) && got > 0) {
+        ULONG written = 0;
+        if (FAILED(memory->Write(chunk.data(), got, &written)) || written != got) {
+            // A resource served half would look complete to the movie.
+            CloseHandle(file);
+            memory->Release();
+            return kResourceNotServed;
+        }
+    }
+    CloseHandle(file);
+    LARGE_INTEGER start = {};
+    memory->Seek(start, STREAM_SEEK_SET, nullptr);
+    *stream = memory;
+    return S_OK;
+}
+
+HRESULT loadResourceHandler(const wchar_t* url, IStream** stream, HWND, void*) {
+    if (!url) return kResourceNotServed;
+    return serveResource(url, util::currentDirectory(), stream);
+}
+
+}  // namespace vyn::forms

@@ -1,0 +1,20 @@
+// Small file helpers for the Windows tests (wide paths).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "payload/file_io.h"
+#include "payload/text.h"
+
+namespace vyn::testing {
+
+inline bool writeFile(const std::wstring& path, const std::string& content) {
+    return payload::writeWholeFile(payload::fromWide(path), reinterpret_cast<const uint8_t*>(content.data()),
+                                   content.size());
+}
+
+inline bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace vyn::testing
