@@ -1,10 +1,13 @@
 #include "app/application.h"
 
+#include "modules/builtin_modules.h"
+
 #include "app/password_dialog.h"
 #include "app/payload_search.h"
 #include "app/platform_services_win32.h"
 #include "bridge/command_executor.h"
 #include "bridge/win32/command_thread.h"
+#include "modules/builtin_modules.h"
 #include "modules/module_registry.h"
 #include "player/player_kit.h"
 #include "util/shell.h"
@@ -123,7 +126,7 @@ bool Application::startWithSettings() {
     screensaverMode_ = settings_.applicationMode == 1;
     kioskMode_ = settings_.applicationMode == 2;
 
-    // 12. The built-in modules register here as they are built; none refuses so far.
+    // 12. The built-in modules: Application, Kiosk and Timer join as they are built.
     platform_ = std::make_unique<Win32PlatformServices>();
     executor_ = std::make_unique<bridge::CommandExecutor>(registry_, *platform_);
     forms::setFlashCallHandler([this](const std::wstring& request) { return executor_->handleRequest(request); });
@@ -131,7 +134,12 @@ bool Application::startWithSettings() {
         registry_.stopCommandThread();
         registry_.shutdownModules();
     });
-    if (!registerBuiltInModules(registry_, settings_.applicationMode, BuiltInModules{}))
+    libraryModule_ = std::make_unique<LibraryModule>(settings_.embeddedFiles);
+    screensaverModule_ = std::make_unique<ScreensaverModule>();
+    BuiltInModules builtIn;
+    builtIn.library = libraryModule_.get();
+    builtIn.screensaver = screensaverModule_.get();
+    if (!registerBuiltInModules(registry_, settings_.applicationMode, builtIn))
         return fail(StartFailure::Modules);
 
     // 13, 14.

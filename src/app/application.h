@@ -12,6 +12,7 @@
 
 #include "app/display_mode_service.h"
 #include "forms/form.h"
+#include "modules/runtime_module.h"
 #include "payload/settings.h"
 #include "util/workspace.h"
 
@@ -130,6 +131,9 @@ private:
     player::Kit* kit_ = nullptr;
     std::unique_ptr<Win32PlatformServices> platform_;
     std::unique_ptr<bridge::CommandExecutor> executor_;
+    // Built-in modules live as long as the application; the registry only refers to them.
+    std::unique_ptr<RuntimeModule> libraryModule_;
+    std::unique_ptr<RuntimeModule> screensaverModule_;
     StartFailure startFailure_ = StartFailure::None;
 };
 

@@ -311,3 +311,66 @@ TEST_F(PackagedApp, TwoCopiesRunSideBySide) {
 
 }  // namespace
 }  // namespace vyn::testing
+
+namespace vyn::testing {
+namespace {
+
+// A SWF 9 movie that carries a script for the stand-in player (a DefineBinaryData tag).
+std::string scriptedMovie(const std::string& script) {
+    std::string data = std::string("\x01\x00\x00\x00\x00\x00", 6) + "vyn-movie-script\n" + script;
+    std::string body = std::string("\0\0\x18\x01\0", 5);  // empty frame rectangle, 24 fps, 1 frame
+    body += std::string("\xff\x15", 2);                   // tag 87, long form
+    const uint32_t length = static_cast<uint32_t>(data.size());
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>(length >> (8 * i)));
+    body += data + std::string("\x40\0\0\0", 4);  // ShowFrame, End
+    const uint32_t total = static_cast<uint32_t>(8 + body.size());
+    std::string swf = "FWS\x09";
+    for (int i = 0; i < 4; ++i) swf.push_back(static_cast<char>(total >> (8 * i)));
+    return swf + body;
+}
+
+std::string readText(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    payload::readWholeFile(payload::fromWide(path), bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ScriptedApp : public PackagedApp {};
+
+// A movie calls the Library module through the real notification path and checks the reply; a
+// second call names a module that this application mode does not register.
+TEST_F(ScriptedApp, MovieCallsTheLibraryModule) {
+    writeFile(dir_ + L"\\note.txt", "abc");
+    writeFile(dir_ + L"\\library.swf", scriptedMovie(
+        "call vyn.Application.Library.extractToVar 0 \"<{tarn}>\\\"note.txt\\\"\"\n"
+        "expect-reply \"*abc*\"\n"
+        "call vyn.Application.Library.extractToVar 0 \"<{tarn}>\\\"Note.txt\\\"\"\n"
+        "expect-reply \"*\\\"\\\"*\"\n"
+        "log library answered\n"));
+    const std::string notePath = narrow(dir_ + L"\\note.txt");
+    const std::string moviePath = narrow(dir_ + L"\\library.swf");
+    auto escape = [](std::string p) {
+        std::string out;
+        for (char c : p) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return out;
+    };
+    const std::wstring exe = pack("library", R"({"applicationTitle": "Library", "showInTaskbar": true,
+        "embeddedFiles": {"note.txt": ")" + escape(notePath) + R"("},
+        "forms": [{"name": "main", "title": "Library movie", "width": 200, "height": 120,
+                   "visibleAtStart": true, "movie": ")" + escape(moviePath) + R"("}]})");
+    Process app;
+    ASSERT_TRUE(launch(app, exe));
+    HWND main = waitForWindow(app.id(), L"VYNTARN3WINDOW", L"Library movie", kWaitMs, app.handle());
+    ASSERT_NE(main, nullptr);
+    std::string trace;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(50)) {
+        trace = readText(dir_ + L"\\trace.txt");
+        if (trace.find("ScriptEnd") != std::string::npos || trace.find("ScriptFail") != std::string::npos) break;
+    }
+    EXPECT_NE(trace.find("library answered"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("ScriptFail"), std::string::npos) << trace;
+    EXPECT_EQ(closeMainForm(app, main), std::optional<DWORD>(0));
+}
+
+}  // namespace
+}  // namespace vyn::testing
