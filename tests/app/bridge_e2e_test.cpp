@@ -1,0 +1,162 @@
+// The script bridge seen from the movie's side: packaged applications whose movies are scripts
+// for the stand-in player call the runtime through the real notification path, and the trace
+// shows what they got back and what the runtime called in the movie.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "e2e_paths.h"
+#include "process_driver.h"
+#include "scripted_movie.h"
+#include "test_files.h"
+#include "util/shell.h"
+#include "window_driver.h"
+
+namespace vyn::testing {
+namespace {
+
+constexpr DWORD kWaitMs = 30000;
+
+std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string jsonPath(const std::wstring& path) {
+    std::string out;
+    for (char c : narrow(path)) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class BridgeApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = util::tempDirectory() + L"vyn-bridge-" + std::to_wstring(GetCurrentProcessId()) + L"-" + widen(info->name());
+        CreateDirectoryW(dir_.c_str(), nullptr);
+        temp_ = dir_ + L"\\temp";
+        CreateDirectoryW(temp_.c_str(), nullptr);
+    }
+    void TearDown() override { util::deleteTree(dir_); }
+
+    // A form definition whose movie is a script for the stand-in player.
+    std::string scriptedForm(const std::string& name, const std::string& script) {
+        const std::wstring movie = dir_ + L"\\" + widen(name) + L".swf";
+        EXPECT_TRUE(writeFile(movie, scriptedMovie(script)));
+        return R"({"name": ")" + name + R"(", "title": "Bridge )" + name + R"(", "width": 200, "height": 120,
+                   "visibleAtStart": true, "movie": ")" + jsonPath(movie) + R"("})";
+    }
+
+    // Packs a project of these forms with an application mode and starts it.
+    bool start(Process& app, int mode, const std::string& forms) {
+        const std::wstring project = dir_ + L"\\project.json";
+        EXPECT_TRUE(writeFile(project, R"({"applicationTitle": "Bridge", "applicationMode": )" +
+                                           std::to_string(mode) + R"(, "forms": [)" + forms + "]}"));
+        const std::wstring exe = dir_ + L"\\bridge.exe";
+        const std::wstring command = L"\"" + hostPath(VYN_PACK_PATH) + L"\" build \"" + project + L"\" --runtime \"" +
+                                     hostPath(VYN_RUNTIME_PATH) + L"\" -o \"" + exe + L"\"";
+        Process packer;
+        if (!packer.start(command, dir_) || packer.waitForExit(60000) != std::optional<DWORD>(0)) return false;
+        return app.start(L"\"" + exe + L"\"", dir_,
+                         {{L"TMP", temp_}, {L"TEMP", temp_}, {L"VYN_PLAYER_TRACE", dir_ + L"\\trace.txt"}});
+    }
+
+    // Waits until `scripts` movie scripts have ended, answering with OK every "RUNTIME ERROR"
+    // box the application shows meanwhile; the trace, and the boxes answered.
+    std::string runScripts(Process& app, size_t scripts, int& boxesAnswered) {
+        boxesAnswered = 0;
+        std::string trace;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20)) {
+            if (HWND box = FindWindowW(nullptr, L"RUNTIME ERROR")) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(box, &owner);
+                EXPECT_EQ(owner, app.id()) << "the box belongs to the application";
+                if (IsWindowVisible(box)) {
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                    ++boxesAnswered;
+                    for (DWORD gone = GetTickCount(); IsWindow(box) && GetTickCount() - gone < 5000;) Sleep(10);
+                }
+            }
+            trace = readText(dir_ + L"\\trace.txt");
+            if (countOf(trace, "\tScriptEnd") + countOf(trace, "\tScriptFail") >= scripts) break;
+        }
+        EXPECT_EQ(trace.find("ScriptFail"), std::string::npos) << trace;
+        return trace;
+    }
+
+    void closeApp(Process& app) {
+        HWND main = waitForWindow(app.id(), L"VYNTARN3WINDOW", L"Bridge main", 5000, app.handle());
+        ASSERT_NE(main, nullptr);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(app.waitForExit(kWaitMs), std::optional<DWORD>(0));
+    }
+
+    std::wstring dir_;
+    std::wstring temp_;
+};
+
+// Both forms' movies perform the handshake; each sees itself marked in the form list.
+TEST_F(BridgeApp, HandshakeFromEachForm) {
+    auto handshake = [](const std::string& id) {
+        return "call vyn.hasEI\nlog hasEI " + id + " [${reply}]\n"
+               "call vyn.initialise " + id + " \"<{tarn}>\"\n"
+               "expect-reply \"Extensions<{!!z!!}>*\"\n"
+               "call vyn.initforms " + id + " \"<{tarn}>\"\nlog forms " + id + " [${reply}]\n"
+               "call vyn.flash9ready " + id + " \"<{tarn}>\"\nlog ready " + id + " [${reply}]\n";
+    };
+    Process app;
+    ASSERT_TRUE(start(app, 0, scriptedForm("main", handshake("0")) + "," + scriptedForm("second", handshake("1"))));
+    int boxes = 0;
+    const std::string trace = runScripts(app, 2, boxes);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_NE(trace.find("forms 0 [main<{!z!}>standard<{!z!}>thisForm<{!z!!}>second<{!z!}>standard<{!z!!}>]"),
+              std::string::npos) << trace;
+    EXPECT_NE(trace.find("forms 1 [main<{!z!}>standard<{!z!!}>second<{!z!}>standard<{!z!}>thisForm<{!z!!}>]"),
+              std::string::npos) << trace;
+    EXPECT_NE(trace.find("ready 1 []"), std::string::npos) << trace;
+    // One counter for the process: the two answers differ.
+    const size_t a = trace.find("hasEI 0 ["), b = trace.find("hasEI 1 [");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_NE(trace.substr(a + 9, 6), trace.substr(b + 9, 6)) << trace;
+    closeApp(app);
+}
+
+// Commands the project's modules do not answer: the runtime shows its error box, which the test
+// answers, and the movie's reply is empty. The Screensaver module exists only in mode 1 and the
+// Kiosk module not in mode 0.
+TEST_F(BridgeApp, ModulesOfTheApplicationMode) {
+    struct Case {
+        int mode;
+        const char* command;
+        bool answered;
+    } cases[] = {
+        {0, "vyn.Application.Nothing.method", false},
+        {0, "vyn.Application.Library.noSuchMethod", false},
+        {0, "vyn.Application.Screensaver.mouseMoveExits", false},
+        {0, "vyn.Application.Kiosk.disableTaskKeys", false},
+        {1, "vyn.Application.Screensaver.mouseMoveExits", true},
+        {1, "vyn.Application.Screensaver.keyPressExits", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in mode " + std::to_string(c.mode));
+        Process app;
+        ASSERT_TRUE(start(app, c.mode, scriptedForm("main", std::string("call ") + c.command +
+                                                               " 0 \"<{tarn}>\\\"false\\\"\"\nlog reply [${reply}]\n")));
+        int boxes = 0;
+        const std::string trace = runScripts(app, 1, boxes);
+        EXPECT_EQ(boxes, c.answered ? 0 : 1);
+        EXPECT_NE(trace.find("reply []"), std::string::npos) << trace;
+        closeApp(app);
+        DeleteFileW((dir_ + L"\\trace.txt").c_str());
+    }
+}
+
+}  // namespace
+}  // namespace vyn::testing

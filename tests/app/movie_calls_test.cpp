@@ -1,0 +1,72 @@
+// The runtime's calls into a form's movie, as the stand-in player records them: before the
+// movie declares itself an ActionScript 3 movie everything goes through the call variable,
+// afterwards handler calls and function calls arrive as invokes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "bridge/movie_delivery.h"
+#include "player/player_test_hooks.h"
+
+namespace vyn::app {
+namespace {
+
+using vyn::testing::formDefinition;
+using vyn::testing::pumpUntil;
+
+class MovieCalls : public vyn::testing::StartedApplication {
+protected:
+    // The trace lines of one operation that contain a text, from the n-th line of the trace on.
+    std::vector<std::wstring> linesWith(const std::wstring& operation, const std::wstring& text) {
+        std::vector<std::wstring> found;
+        for (const std::wstring& line : trace_.of(operation))
+            if (line.find(text) != std::wstring::npos) found.push_back(line);
+        return found;
+    }
+};
+
+TEST_F(MovieCalls, TransportFollowsTheReadyDeclaration) {
+    payload::ProjectSettings settings;
+    settings.applicationTitle = u"Calls";
+    settings.forms.push_back(formDefinition(L"main", 9));
+    ASSERT_TRUE(startTraced(std::move(settings)));
+    ASSERT_EQ(app_->forms().size(), 1u);
+    forms::Form& form = *app_->forms()[0];
+
+    // Before the declaration: a handler call and a function call both set the call variable.
+    bridge::deliverToMovie(form, L"onEarly", L"a|b", L"|");
+    bridge::callMovieFunction(form, L"earlyFn", L"x|y", L"|");
+    EXPECT_EQ(linesWith(L"SetVariable", L"vyn.__callFunction\tonEarly!}}v{}!a!}}v{}!b").size(), 1u);
+    EXPECT_EQ(linesWith(L"SetVariable", L"vyn.__callFunction\tearlyFn!}}v{}!x!}}v{}!y").size(), 1u);
+    EXPECT_TRUE(trace_.of(L"CallFunction").empty());
+
+    // The movie declares itself through the real notification path.
+    ASSERT_EQ(player::runMovieScript(form.playerWindow(),
+                                     L"callback VYNAS3EVENTCALLBACK\ncall vyn.flash9ready 0 \"<{tarn}>\"\n"),
+              S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return !trace_.of(L"ScriptEnd").empty() || !trace_.of(L"ScriptFail").empty(); }, 10000));
+    ASSERT_TRUE(trace_.of(L"ScriptFail").empty());
+    ASSERT_TRUE(form.flash9Ready);
+
+    // After it: the handler call is an invoke of the event callback, the record still the
+    // call variable, and a function call an invoke of that function with one string each.
+    bridge::deliverToMovie(form, L"onLate", L"c|d", L"|");
+    bridge::deliverToMovie(form, L"vyn.__dispatchEvent", L"Late|e", L"|");
+    bridge::callMovieFunction(form, L"lateFn", L"u|v", L"|");
+    const std::vector<std::wstring> handler = linesWith(L"CallFunction", L"VYNAS3EVENTCALLBACK");
+    ASSERT_EQ(handler.size(), 1u);
+    EXPECT_NE(handler[0].find(L"onLate!}}v{}!c!}}v{}!d"), std::wstring::npos) << handler[0];
+    EXPECT_EQ(linesWith(L"SetVariable", L"vyn.__callFunction\tvyn.__dispatchEvent!}}v{}!Late!}}v{}!e").size(), 1u);
+    const std::vector<std::wstring> function = linesWith(L"CallFunction", L"lateFn");
+    ASSERT_EQ(function.size(), 1u);
+    EXPECT_NE(function[0].find(L"<string>u</string><string>v</string>"), std::wstring::npos) << function[0];
+    EXPECT_TRUE(linesWith(L"SetVariable", L"onLate").empty());
+    EXPECT_TRUE(linesWith(L"SetVariable", L"lateFn").empty());
+}
+
+}  // namespace
+}  // namespace vyn::app
