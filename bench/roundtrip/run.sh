@@ -22,20 +22,17 @@ mkdir -p "$work"
 x86_64-w64-mingw32-g++-posix -O2 -municode -static -o "$work/roundtrip_bench.exe" "$root/bench/roundtrip/roundtrip_bench.cpp"
 
 # A screensaver project (its Screensaver module has a cheap method) whose movie makes the calls.
-python3 - "$work" "$calls" <<'PY'
-import struct, sys, os
-work, calls = sys.argv[1], int(sys.argv[2])
-script = "".join('call vyn.Application.Screensaver.mouseMoveExits 0 "<{tarn}>\\"false\\""\n' for _ in range(calls))
-script += 'expect-reply ""\n'
-data = b"\x01\x00\x00\x00\x00\x00" + b"vyn-movie-script\n" + script.encode()
-body = b"\x00\x00\x18\x01\x00" + b"\xff\x15" + struct.pack("<I", len(data)) + data + b"\x40\x00\x00\x00"
-open(os.path.join(work, "calls.swf"), "wb").write(b"FWS\x09" + struct.pack("<I", 8 + len(body)) + body)
-open(os.path.join(work, "roundtrip.json"), "w").write("""{
+for ((i = 0; i < calls; i++)); do
+  printf '%s\n' 'call vyn.Application.Screensaver.mouseMoveExits 0 "<{tarn}>\"false\""'
+done > "$work/calls.script"
+echo 'expect-reply ""' >> "$work/calls.script"
+python3 "$root/tools/mkswf/mkswf.py" --version 9 --script "$work/calls.script" -o "$work/calls.swf"
+cat > "$work/roundtrip.json" <<'JSON'
+{
   "applicationTitle": "Round-trip benchmark", "applicationMode": 1,
   "forms": [{"name": "main", "title": "Round trip", "width": 200, "height": 120,
              "visibleAtStart": true, "movie": "calls.swf"}]}
-""")
-PY
+JSON
 
 source "$root/scripts/wine-env.sh"
 trap wine_env_stop EXIT
