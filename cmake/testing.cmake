@@ -24,9 +24,11 @@ endmacro()
 
 include(GoogleTest)
 
-# vyn_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2])
+# vyn_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [SERIAL])
+# SERIAL: the tests run alone, never beside another test (they watch the desktop's activation and
+# focus, which the windows of a test running at the same time would take away).
 function(vyn_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(VYN_FUZZ)
     return()  # the fuzz tree builds fuzz targets only
   endif()
@@ -47,11 +49,17 @@ function(vyn_add_gtest name)
       list(APPEND labels native)
     endif()
     # Discovery runs when the tests run, so that building never needs Wine.
+    set(serial FALSE)
+    if(T_SERIAL)
+      set(serial TRUE)
+    endif()
+    # Discovery writes the properties out as a flat list, so a list value such as the labels
+    # must come last.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+      PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial} LABELS "${labels}")
   endif()
 endfunction()
 

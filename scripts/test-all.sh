@@ -68,7 +68,9 @@ if build win64; then
   # shellcheck source=scripts/wine-env.sh
   source scripts/wine-env.sh
   wine_env_start "$root/build/wineprefix" || failed_steps+=("wine start")
-  run_ctest win64 --preset win64
+  # A Wine process very rarely dies before its program starts (no output at all, seen once in
+  # several thousand runs); a test that fails is run once more, so a real fault still fails twice.
+  run_ctest win64 --preset win64 --repeat until-pass:2
   wine_env_stop
   check_pe build/win64 x86-64
 fi
