@@ -60,7 +60,7 @@ bool Application::fail(StartFailure reason) {
     return false;
 }
 
-forms::FormServices Application::formServices() const {
+forms::FormServices Application::formServices() {
     forms::FormServices services;
     services.kit = kit_;
     services.applicationOwnerWindow = hiddenOwnerWindow_;
@@ -69,8 +69,40 @@ forms::FormServices Application::formServices() const {
     // The splash screen is shown here once it exists; until then the main window comes at once.
     services.beforeMainWindow = nullptr;
     services.resourceModule = instance_;
+    services.host = this;
     return services;
 }
+
+std::vector<HWND> Application::formWindows() {
+    std::vector<HWND> windows;
+    for (const auto& form : forms_) windows.push_back(form->getWindow());
+    return windows;
+}
+
+void Application::minimize(int32_t formId) {
+    // Hiding the main form in the tray comes with the tray icon; until then every form is
+    // minimised in place.
+    // The main form's own minimise already follows its FormMinimize with AppMinimize; raising it
+    // once more here would hand the movie the same event twice.
+    bool mainFormRaised = false;
+    if (formId != 0) {
+        if (FormInterface* form = registry_.findForm(formId)) form->minimize();
+    } else {
+        for (const auto& form : forms_) {
+            if (form->getId() != 0) continue;
+            form->minimize();
+            mainFormRaised = true;
+        }
+    }
+    if (mainForm_ && !mainFormRaised) mainForm_->raiseAppMinimize();
+}
+
+// The tray icon, its menu and the context menu are not part of the runtime yet; their messages
+// and requests arrive here and are dropped until they are.
+void Application::trayMessage(forms::Form&, WPARAM, LPARAM) {}
+void Application::showContextMenu(int, int) {}
+void Application::menuItemChosen(forms::Form&, int) {}
+void Application::menuBarOpening(forms::Form&, HMENU) {}
 
 bool Application::start(HINSTANCE instance) {
     // 1. The instance and the directory that the fallbacks below use.

@@ -40,7 +40,7 @@ enum class StartFailure {
     DisplayModes,
 };
 
-class Application {
+class Application : private forms::FormHost {
 public:
     // The application of this process, made on first use and destroyed at process exit.
     static Application& instance();
@@ -102,10 +102,30 @@ public:
     player::Kit* kit() const { return kit_; }
     void setKioskLibrary(HMODULE library) { kioskLibrary_ = library; }
 
+    // The result that a modal form's movie leaves (showModal answers it); the Application
+    // module sets it.
+    void setModalResult(const std::wstring& result) { modalResult_ = result; }
+    // Minimising a form by its id: the form itself, or for id 0 the main form; AppMinimize is
+    // raised on the main form in every case.
+    void minimize(int32_t formId);
+    // The movie function that a click on a balloon tip calls.
+    void setBalloonCallback(const std::wstring& name) { balloonCallback_ = name; }
+
 private:
     bool fail(StartFailure reason);
     bool startWithSettings();
-    forms::FormServices formServices() const;
+    forms::FormServices formServices();
+
+    // What the forms ask of the application.
+    void clearModalResult() override { modalResult_.clear(); }
+    std::wstring modalResult() override { return modalResult_; }
+    std::vector<HWND> formWindows() override;
+    void minimizeRequested(int formId) override { minimize(formId); }
+    void trayMessage(forms::Form& form, WPARAM wParam, LPARAM lParam) override;
+    std::wstring balloonCallback() override { return balloonCallback_; }
+    void showContextMenu(int screenX, int screenY) override;
+    void menuItemChosen(forms::Form& form, int itemId) override;
+    void menuBarOpening(forms::Form& form, HMENU menu) override;
     // Takes a form out of the list and the registry and destroys it.
     void discardForm(forms::Form* form);
 
@@ -135,6 +155,8 @@ private:
     std::unique_ptr<RuntimeModule> libraryModule_;
     std::unique_ptr<RuntimeModule> screensaverModule_;
     StartFailure startFailure_ = StartFailure::None;
+    std::wstring modalResult_;
+    std::wstring balloonCallback_;
 };
 
 }  // namespace vyn::app

@@ -18,8 +18,6 @@ namespace {
 constexpr DWORD kThreadStopTimeoutMs = 10000;
 constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;  // 0x13
 
-LRESULT CALLBACK playerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 }  // namespace
 
 std::map<HWND, Form*>& windowFormMap() {
@@ -51,6 +49,8 @@ Form::~Form() {
     playerInput_ = nullptr;
     if (window_) DestroyWindow(window_);  // its last message lets go of the form (formWindowDestroyed)
     window_ = nullptr;
+    if (shapeBitmap_) DeleteObject(shapeBitmap_);
+    shapeBitmap_ = nullptr;
     if (resourceHandlerCookie_ && services_.kit) player::removeLoadResourceHandler(services_.kit, resourceHandlerCookie_);
 }
 
@@ -254,9 +254,10 @@ bool Form::createStandardWindow(HINSTANCE instance, int x, int y, int width, int
         currentAlpha_.store(alpha);
     }
     if (styleFlags_ & kShaped) {
-        // The picture must be a bitmap file; cutting the window to it is done by the shaping code.
+        // A shaped form without a usable picture is not created; a picture without an inside
+        // pixel region leaves the window as it is.
         payload::Bytes picture;
-        if (!d.decodeShapeImage(picture) || picture.size() < 2 || picture[0] != 'B' || picture[1] != 'M') return false;
+        if (!d.decodeShapeImage(picture) || !applyShape(picture.data(), picture.size(), 0, 0)) return false;
     }
 
     UpdateWindow(window_);
@@ -351,136 +352,6 @@ void Form::playerInputWindowDestroyed() {
     if (playerInput_ == player_) player_ = nullptr;
     playerInput_ = nullptr;
     previousPlayerProc_ = nullptr;
-}
-
-// ----- Window procedures -----------------------------------------------------------------------
-
-namespace {
-
-FlashCallHandler& flashCallHandler() {
-    static FlashCallHandler handler;
-    return handler;
-}
-
-std::function<void()>& mainWindowDestroyedHandler() {
-    static std::function<void()> handler;
-    return handler;
-}
-
-// Alt+F4 in either procedure; the key is consumed in every case. Raising the exit event for a
-// movie that handles closing itself is the form-events code's part.
-void altF4(Form& form) {
-    if (form.exitHandlerEnabled()) return;
-    if (form.altF4Closes()) form.close();
-}
-
-LRESULT CALLBACK playerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Form* form = formOfPlayerWindow(window);
-    if (!form) return DefWindowProcW(window, message, wParam, lParam);
-    const WNDPROC previous = form->previousPlayerProcedure();
-    switch (message) {
-    case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE && form->escapeCloses()) form->dismiss();
-        break;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4) {
-            altF4(*form);
-            return 0;
-        }
-        break;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_NCDESTROY: {
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        form->playerInputWindowDestroyed();
-        return CallWindowProcW(previous, window, message, wParam, lParam);
-    }
-    default:
-        break;
-    }
-    return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
-                    : DefWindowProcW(window, message, wParam, lParam);
-}
-
-}  // namespace
-
-bool registerFormWindowClass(HINSTANCE instance) {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = formWindowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(107));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszMenuName = MAKEINTRESOURCEW(142);
-    windowClass.lpszClassName = kFormWindowClass;
-    return RegisterClassExW(&windowClass) != 0;
-}
-
-void setFlashCallHandler(FlashCallHandler handler) { flashCallHandler() = std::move(handler); }
-void setMainWindowDestroyedHandler(std::function<void()> handler) { mainWindowDestroyedHandler() = std::move(handler); }
-
-LRESULT CALLBACK formWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    Form* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcW(window, message, wParam, lParam);  // the hidden owner window
-    switch (message) {
-    case WM_DESTROY:
-        if (form->getId() == 0 && mainWindowDestroyedHandler()) mainWindowDestroyedHandler()();
-        break;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        form->formWindowDestroyed();
-        break;
-    case WM_SIZE: {
-        HWND player = form->playerWindow();
-        if (player && !form->transparent) {
-            RECT client = {};
-            GetClientRect(window, &client);
-            // Fixed-size players keep their size; the form-events code centres them.
-            if (!(form->getStyleFlags() & kFixedPlayerSize)) MoveWindow(player, 0, 0, client.right, client.bottom, TRUE);
-        }
-        break;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_CLOSE:
-        if (!form->exitHandlerEnabled() || !form->userCloseRequested()) form->dismiss();
-        form->setUserCloseRequested(false);
-        return 0;
-    case WM_SYSCOMMAND:
-        if (wParam == SC_CLOSE) form->setUserCloseRequested(true);
-        break;
-    case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE && form->escapeCloses()) form->dismiss();
-        break;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4) {
-            altF4(*form);
-            return 0;
-        }
-        break;
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header && header->hwndFrom == form->playerWindow() && header->code == player::kFlashCallCode) {
-            const auto* call = reinterpret_cast<const player::FlashCallNotify*>(lParam);
-            if (flashCallHandler() && call->request) {
-                const std::wstring reply = flashCallHandler()(call->request);
-                player::setReturnValue(header->hwndFrom, reply.c_str());
-            }
-            return 1;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace vyn::forms

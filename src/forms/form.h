@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "forms/fade_clock.h"
+#include "forms/form_events.h"
+#include "forms/form_host.h"
 #include "forms/form_interface.h"
 #include "payload/settings.h"
 
@@ -37,6 +40,9 @@ struct FormServices {
     std::function<void()> beforeMainWindow;
     // The module whose resources hold the bridge movie (BIN 137); null: the executable.
     HMODULE resourceModule = nullptr;
+    // The application's per-application services (modal result, minimising, tray, menus); may
+    // be null.
+    FormHost* host = nullptr;
 };
 
 class Form : public FormInterface {
@@ -81,6 +87,32 @@ public:
     bool exitHandlerEnabled() const { return exitHandlerEnabled_; }
     void setUserCloseRequested(bool value) { userCloseRequested_ = value; }
     bool userCloseRequested() const { return userCloseRequested_; }
+    bool isMainForm() const { return id_ == 0; }
+
+    // ----- Events into the movie: the handler call, then the event record ---------------------
+    void raiseFormChangeFocus(bool gained);
+    void raiseAppChangeFocus(bool active);
+    void raiseAppExit();
+    void raiseFormClose();
+    void raiseFormMaximize();
+    // FormMinimize and FormRestore of the main form are followed by AppMinimize and AppRestore.
+    void raiseFormMinimize();
+    void raiseFormRestore();
+    void raiseAppMinimize();
+    void raiseAppRestore();
+    void raiseFormResize();
+    void raiseFormReposition();
+    void raiseEdgeHit(Edge edge);
+    // Reads the dropped paths, raises DragDrop and releases the drop.
+    void filesDropped(HDROP drop);
+
+    // The region of the shape bitmap set as the window region (at creation and by the shape
+    // operations); false when no bitmap could be made of the bytes.
+    bool applyShape(const uint8_t* bytes, size_t size, int dx, int dy);
+    HBITMAP shapeBitmap() const { return shapeBitmap_; }
+    bool statusBarShown() const { return statusBarShown_; }
+    HWND statusBarWindow() const { return statusBar_; }
+
     // The window procedure that the player input window had before the form subclassed it.
     WNDPROC previousPlayerProcedure() const { return previousPlayerProc_; }
     // Called by the form window's last message, and when the subclassed player input window goes
@@ -200,6 +232,10 @@ public:
 
 private:
     friend struct FormThreadAccess;
+    friend struct FormMessages;
+
+    void deliverEvent(const EventCalls& calls);
+    FormSize currentSize() const;
 
     bool startThread();
     void stopThread();
@@ -243,6 +279,28 @@ private:
     int mouseMode_ = 0;
     bool exitOnKey_ = false;
     bool exitOnMouseMove_ = false;
+    bool screenSaverCursorSeen_ = false;
+    POINT screenSaverCursor_ = {0, 0};
+
+    // Size limits (setSizeLimits) and window dragging with a mouse button.
+    bool sizeLimitsSet_ = false;
+    int minWidth_ = 0;
+    int minHeight_ = 0;
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+    bool correctingSize_ = false;
+    bool windowDragEnabled_ = false;
+    bool dragArmed_ = false;
+    bool dragging_ = false;
+    int dragStartCursorX_ = 0;
+    int dragStartCursorY_ = 0;
+    int dragStartLeft_ = 0;
+    int dragStartTop_ = 0;
+
+    // The status bar at the bottom of the form window, and the shape picture.
+    bool statusBarShown_ = false;
+    HWND statusBar_ = nullptr;
+    HBITMAP shapeBitmap_ = nullptr;
 
     // The form thread and what only it touches while it runs.
     HANDLE thread_ = nullptr;
@@ -254,8 +312,10 @@ private:
     FadeClock fadeOutClock_;
 };
 
-// The window procedure of the form window class.
+// The window procedure of the form window class, and the one that a form installs on its player
+// input window (passing on what it does not consume to the procedure it replaced).
 LRESULT CALLBACK formWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK playerWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers the form window class for the instance: redraw on both size changes, the form window
 // procedure, icon resource 107 of the instance, the arrow cursor, the window colour as background

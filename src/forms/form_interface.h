@@ -4,7 +4,10 @@
 // position in the table of virtual operations, so the order below is a binary contract: never
 // insert, remove or reorder a virtual function, and never change a signature. Several positions
 // are second entries of an operation or keep a place without an effect; they stay for the same
-// reason. The four fields are part of the same layout.
+// reason. The four fields are part of the same layout. With the C++ ABI of g++ and mingw-w64 the
+// virtual destructor (position 0) takes two entries of the table, one that only destroys and one
+// that also frees, so the operation in position n (n >= 1) is entry n + 1; on i686 every entry
+// uses the member calling convention (thiscall).
 //
 // The header is self-contained: it needs only the C++ standard library. Window and instance
 // handles are declared here the way the Windows headers declare them in their default (strict)

@@ -5,6 +5,7 @@
 #include "bridge/movie_delivery.h"
 #include "forms/form.h"
 #include "forms/form_layout.h"
+#include "forms/form_events.h"
 #include "player/player_kit.h"
 
 namespace vyn::forms {
@@ -174,30 +175,183 @@ void Form::reserved57(const std::wstring&) {}
 void Form::reserved59(const std::wstring&) {}
 void Form::reserved60(const std::wstring&) {}
 
-// ----- Not built yet ---------------------------------------------------------------------------
-// Shaping, size limits, file drop, the status bar, window drag, the title-bar and border
-// switches, shaking, modal display, the state operations that raise form events, menus, the tray
-// and the context menu arrive with the form-events, shaping, menu and tray work. Until then these
-// operations do nothing.
+// ----- Events -----------------------------------------------------------------------------------
 
-void Form::setShapeFromFileAt(const std::wstring&, int, int) {}
-void Form::setShapeFromFile(const std::wstring&) {}
-void Form::clearShape() {}
-void Form::setSizeLimits(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) {}
-void Form::disableFileDrop() {}
-void Form::enableFileDrop() {}
-void Form::setTitleBarHidden(const std::wstring&) {}
-void Form::maximize() {}
-void Form::minimize() {}
-void Form::restore() {}
-void Form::setStatusText(const std::wstring&) {}
-void Form::shake(const std::wstring&) {}
-std::wstring Form::showModal() { return std::wstring(); }
-void Form::showStatusBar() {}
-void Form::beginWindowDrag() {}
-void Form::endWindowDrag() {}
-void Form::hideStatusBar() {}
-void Form::setBorderStyle(const std::wstring&) {}
+void Form::deliverEvent(const EventCalls& calls) {
+    bridge::deliverToMovie(*this, calls.handler.function, calls.handler.argumentText, calls.handler.delimiter);
+    bridge::deliverToMovie(*this, calls.record.function, calls.record.argumentText, calls.record.delimiter);
+}
+
+FormSize Form::currentSize() const {
+    FormSize size;
+    if (!window_) return size;
+    RECT client = {};
+    GetClientRect(window_, &client);
+    const RECT r = windowRect(window_);
+    size.clientWidth = client.right - client.left;
+    size.clientHeight = client.bottom - client.top;
+    size.width = r.right - r.left;
+    size.height = r.bottom - r.top;
+    return size;
+}
+
+void Form::raiseFormChangeFocus(bool gained) { deliverEvent(formChangeFocusEventCalls(name, gained)); }
+void Form::raiseAppChangeFocus(bool active) { deliverEvent(appChangeFocusEventCalls(active)); }
+void Form::raiseAppExit() { deliverEvent(appExitEventCalls()); }
+void Form::raiseFormClose() { deliverEvent(formCloseEventCalls()); }
+void Form::raiseFormMaximize() { deliverEvent(sizeEventCalls(SizeEvent::Maximize, name, currentSize())); }
+void Form::raiseFormResize() { deliverEvent(sizeEventCalls(SizeEvent::Resize, name, currentSize())); }
+void Form::raiseAppMinimize() { deliverEvent(appMinimizeEventCalls()); }
+void Form::raiseAppRestore() { deliverEvent(appRestoreEventCalls()); }
+void Form::raiseEdgeHit(Edge edge) { deliverEvent(edgeHitEventCalls(edge)); }
+
+void Form::raiseFormMinimize() {
+    deliverEvent(sizeEventCalls(SizeEvent::Minimize, name, currentSize()));
+    if (isMainForm()) raiseAppMinimize();
+}
+
+void Form::raiseFormRestore() {
+    deliverEvent(sizeEventCalls(SizeEvent::Restore, name, currentSize()));
+    if (isMainForm()) raiseAppRestore();
+}
+
+void Form::raiseFormReposition() {
+    const RECT r = windowRect(window_);
+    deliverEvent(repositionEventCalls(name, r.left, r.top));
+}
+
+// ----- Window state ------------------------------------------------------------------------------
+
+void Form::maximize() {
+    if (window_) ShowWindow(window_, SW_MAXIMIZE);
+    raiseFormMaximize();
+}
+
+void Form::minimize() {
+    if (window_) ShowWindow(window_, SW_SHOWMINIMIZED);
+    raiseFormMinimize();
+}
+
+void Form::restore() {
+    if (window_) ShowWindow(window_, SW_RESTORE);
+    raiseFormRestore();
+}
+
+void Form::setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight, const std::wstring& minWidth,
+                         const std::wstring& minHeight) {
+    maxWidth_ = readNumber(maxWidth);
+    maxHeight_ = readNumber(maxHeight);
+    minWidth_ = readNumber(minWidth);
+    minHeight_ = readNumber(minHeight);
+    sizeLimitsSet_ = true;
+}
+
+void Form::setTitleBarHidden(const std::wstring& hidden) {
+    if (!window_) return;
+    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+    if (hidden == L"false") {
+        SetWindowLongPtrW(window_, GWL_STYLE, style | WS_CAPTION);
+        // A move there and back makes the system compute the frame anew.
+        const RECT r = windowRect(window_);
+        MoveWindow(window_, r.left - 1, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        MoveWindow(window_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        return;
+    }
+    if (style & WS_CAPTION) {
+        SetWindowLongPtrW(window_, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_CAPTION));
+        InvalidateRect(window_, nullptr, TRUE);
+        UpdateWindow(window_);
+    }
+}
+
+void Form::shake(const std::wstring& count) {
+    if (!window_) return;
+    const RECT r = windowRect(window_);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const int times = readNumber(count);
+    for (int i = 0; i < times; ++i) {
+        MoveWindow(window_, r.left + 2, r.top + 2, width, height, TRUE);
+        Sleep(10);
+        MoveWindow(window_, r.left - 2, r.top - 2, width, height, TRUE);
+        Sleep(10);
+    }
+    MoveWindow(window_, r.left, r.top, width, height, TRUE);
+}
+
+std::wstring Form::showModal() {
+    FormHost* host = services_.host;
+    if (host) host->clearModalResult();
+    show();
+    std::vector<HWND> others;
+    if (host) {
+        for (HWND other : host->formWindows())
+            if (other && other != window_) others.push_back(other);
+    }
+    for (HWND other : others) EnableWindow(other, FALSE);
+    // The form's movie ends the loop by closing the form, which hides its window. A quit message
+    // ends it too and is put back for the application's own loop.
+    MSG message;
+    while (window_ && IsWindowVisible(window_)) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (got < 0) break;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    for (HWND other : others)
+        if (IsWindow(other)) EnableWindow(other, TRUE);
+    return host ? host->modalResult() : std::wstring();
+}
+
+void Form::beginWindowDrag() {
+    windowDragEnabled_ = true;
+    dragArmed_ = true;
+    if (transparent && player_) SetCapture(player_);
+}
+
+void Form::endWindowDrag() {
+    windowDragEnabled_ = false;
+    dragArmed_ = false;
+}
+
+void Form::setBorderStyle(const std::wstring& style) {
+    if (!window_) return;
+    LONG_PTR exStyle = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+    LONG_PTR windowStyle = GetWindowLongPtrW(window_, GWL_STYLE);
+    struct Row {
+        const wchar_t* text;
+        bool toolWindow;
+        bool thickFrame;
+        bool dialogFrame;
+        bool border;
+    };
+    static const Row kRows[] = {
+        {L"standard", false, false, false, true},  {L"sizeablestandard", false, true, false, true},
+        {L"tool", true, false, false, true},       {L"sizeabletool", true, true, false, true},
+        {L"dialog", false, false, true, true},     {L"noborder", false, false, false, false},
+    };
+    for (const Row& row : kRows) {
+        if (style != row.text) continue;
+        exStyle = row.toolWindow ? (exStyle | WS_EX_TOOLWINDOW) : (exStyle & ~static_cast<LONG_PTR>(WS_EX_TOOLWINDOW));
+        windowStyle = row.thickFrame ? (windowStyle | WS_THICKFRAME) : (windowStyle & ~static_cast<LONG_PTR>(WS_THICKFRAME));
+        if (row.dialogFrame) windowStyle |= WS_DLGFRAME;
+        windowStyle = row.border ? (windowStyle | WS_BORDER) : (windowStyle & ~static_cast<LONG_PTR>(WS_BORDER));
+        SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle);
+        SetWindowLongPtrW(window_, GWL_STYLE, windowStyle);
+        break;
+    }
+    // Every text, listed or not, ends here, so the window also loses the topmost state.
+    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// ----- Menus, the tray and the context menu ------------------------------------------------------
+// These belong to the application's menus and tray icon, which are not part of the runtime yet:
+// until they are, the operations keep their places in the table and do nothing.
+
 void Form::addMenuSeparator(const std::wstring&) {}
 void Form::addMenu(const std::wstring&) {}
 void Form::addMenuItem(const std::wstring&, const std::wstring&) {}

@@ -1,0 +1,47 @@
+// The texts of the form and application events: for each event the handler call and the event
+// record call that a form delivers into its movie, one after the other.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vyn::forms {
+
+// One call into the movie: function name, argument text and the delimiter that splits it.
+struct EventCall {
+    std::wstring function;
+    std::wstring argumentText;
+    std::wstring delimiter;
+};
+
+// The handler call ("on" + event name) and the record call ("vyn.__dispatchEvent").
+struct EventCalls {
+    EventCall handler;
+    EventCall record;
+};
+
+// The sizes the size events carry: client width and height, window width and height.
+struct FormSize {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int width = 0;
+    int height = 0;
+};
+
+enum class SizeEvent { Maximize, Minimize, Restore, Resize };
+enum class Edge { Left, Top, Right, Bottom };
+
+EventCalls sizeEventCalls(SizeEvent event, const std::wstring& formName, const FormSize& size);
+EventCalls repositionEventCalls(const std::wstring& formName, int x, int y);
+EventCalls formChangeFocusEventCalls(const std::wstring& formName, bool gained);
+EventCalls appChangeFocusEventCalls(bool active);
+EventCalls appExitEventCalls();
+EventCalls formCloseEventCalls();
+EventCalls appMinimizeEventCalls();
+EventCalls appRestoreEventCalls();
+EventCalls edgeHitEventCalls(Edge edge);
+// Files dropped on a form: the paths joined by "|" for the handler, an array of them (with their
+// backslashes doubled) in the record.
+EventCalls dragDropEventCalls(const std::vector<std::wstring>& paths);
+
+}  // namespace vyn::forms
