@@ -72,6 +72,13 @@ struct FormMessages {
         form.userCloseRequested_ = false;
     }
 
+    // The pop-up player of a transparent form covers the form window's rectangle on the screen.
+    static void coverFormWindow(Form& form) {
+        if (!form.player_ || !form.window_) return;
+        const RECT r = windowRectOf(form.window_);
+        MoveWindow(form.player_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+
     // A transparent form's player is a separate pop-up window: it follows the form window.
     static void movePlayerOfTransparentForm(Form& form) {
         if (!form.transparent || !form.playerInput_ || !form.window_) return;
@@ -116,11 +123,9 @@ struct FormMessages {
             client.bottom -= bar.bottom - bar.top;
         }
         if (form.player_) {
-            if (form.transparent) {
-                // The pop-up player covers the form window's rectangle on the screen.
-                const RECT r = windowRectOf(window);
-                MoveWindow(form.player_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-            } else if (form.styleFlags_ & kFixedPlayerSize) {
+            // A transparent form's pop-up player sent to (0, 0) here snaps back at once: its own
+            // WM_MOVE puts it over the form window again.
+            if (form.styleFlags_ & kFixedPlayerSize) {
                 MoveWindow(form.player_, client.right / 2 - form.fixedPlayerWidth_ / 2,
                            client.bottom / 2 - form.fixedPlayerHeight_ / 2, form.fixedPlayerWidth_,
                            form.fixedPlayerHeight_, TRUE);
@@ -299,10 +304,7 @@ struct FormMessages {
     static LRESULT player(Form& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
         case WM_MOVE:
-            if (form.transparent && form.player_ && form.window_) {
-                const RECT r = windowRectOf(form.window_);
-                MoveWindow(form.player_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-            }
+            if (form.transparent) coverFormWindow(form);
             OutputDebugStringW(L"subclass wm_move\n");
             break;
         case WM_SETFOCUS:

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,36 @@ TEST_F(FormOperations, ScreenSaverKeySwitchEndsOnAKey) {
     form.setExitOnKey(true);
     SendMessageW(form.getPlayerWindow(), WM_KEYDOWN, 'A', 0);
     EXPECT_TRUE(form.mainFormIsClosed());
+}
+
+TEST_F(FormOperations, ATransparentFormsPlayerCoversItsWindowAfterMovesAndResizes) {
+    payload::ProjectSettings settings;
+    payload::FormDefinition glass = formDefinition(L"glass", 9);
+    glass.formKind = 3;
+    settings.forms.push_back(glass);
+    ASSERT_TRUE(start(std::move(settings)));
+    forms::Form& form = *app_->forms().at(0);
+    ASSERT_TRUE(form.transparent);
+    auto rectOf = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r;
+    };
+    const std::function<void()> changes[] = {
+        [&] { form.setX(L"200"); },
+        [&] { form.setWidth(L"500"); },
+        [&] { form.setHeight(L"260"); },
+    };
+    for (const auto& change : changes) {
+        change();
+        const RECT window = rectOf(form.getWindow());
+        const RECT player = rectOf(form.playerWindow());
+        EXPECT_EQ(player.left, window.left);
+        EXPECT_EQ(player.top, window.top);
+        EXPECT_EQ(player.right, window.right);
+        EXPECT_EQ(player.bottom, window.bottom);
+    }
+    EXPECT_EQ(rectOf(form.playerWindow()).left, 200);
 }
 
 }  // namespace
