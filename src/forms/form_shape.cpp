@@ -22,19 +22,11 @@ bool Form::applyShape(const uint8_t* bytes, size_t size, int dx, int dy) {
     return true;
 }
 
-namespace {
-
-bool readShapeFile(const std::wstring& path, payload::Bytes& bytes) {
-    return payload::readWholeFile(payload::fromWide(path), bytes);
-}
-
-}  // namespace
-
 void Form::setShapeFromFile(const std::wstring& path) { setShapeFromFileAt(path, 0, 0); }
 
 void Form::setShapeFromFileAt(const std::wstring& path, int x, int y) {
     payload::Bytes bytes;
-    if (!readShapeFile(path, bytes)) return;
+    if (!payload::readWholeFile(payload::fromWide(path), bytes)) return;
     if (!applyShape(bytes.data(), bytes.size(), x, y)) return;
     // The form paints the picture from now on; the window style stays as it is, so a captioned
     // window keeps its caption, clipped by the region.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "forms/form_layout.h"
+#include "test_files.h"
 
 namespace vyn::app {
 namespace {
@@ -202,6 +204,72 @@ TEST_F(FormOperations, ATransparentFormsPlayerCoversItsWindowAfterMovesAndResize
         EXPECT_EQ(player.bottom, window.bottom);
     }
     EXPECT_EQ(rectOf(form.playerWindow()).left, 200);
+}
+
+// A 24-bit bitmap file: black everywhere except the square [inside, size - inside) in each
+// direction, which is white.
+std::string squareBitmapFile(int size, int inside) {
+    const int rowBytes = (size * 3 + 3) / 4 * 4;
+    std::string file(54 + rowBytes * size, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(size));
+    put32(22, static_cast<uint32_t>(size));
+    file[26] = 1;
+    file[28] = 24;
+    for (int y = inside; y < size - inside; ++y)
+        for (int x = inside; x < size - inside; ++x)
+            for (int c = 0; c < 3; ++c) file[54 + y * rowBytes + x * 3 + c] = static_cast<char>(0xFF);
+    return file;
+}
+
+TEST_F(FormOperations, ShapeFromAFileCutsTheWindowAndClearingKeepsThePicture) {
+    forms::Form& form = startWith(1);
+    HWND window = form.getWindow();
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"vyn-shape-" + std::to_wstring(GetCurrentProcessId()) + L".bmp";
+    ASSERT_TRUE(vyn::testing::writeFile(path, squareBitmapFile(40, 5)));
+    auto regionBox = [&](RECT& box) {
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        const int kind = GetWindowRgn(window, region);
+        GetRgnBox(region, &box);
+        DeleteObject(region);
+        return kind;
+    };
+
+    // A file that cannot be read changes nothing.
+    form.setShapeFromFile(std::wstring(folder) + L"no-such-shape.bmp");
+    RECT box{};
+    EXPECT_EQ(regionBox(box), ERROR);
+    EXPECT_EQ(form.getStyleFlags() & forms::kShaped, 0u);
+
+    form.setShapeFromFileAt(path, 10, 20);
+    ASSERT_EQ(regionBox(box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 15);
+    EXPECT_EQ(box.top, 25);
+    EXPECT_EQ(box.right, 45);
+    EXPECT_EQ(box.bottom, 55);
+    EXPECT_NE(form.getStyleFlags() & forms::kShaped, 0u);
+    EXPECT_NE(form.shapeBitmap(), nullptr);
+
+    form.clearShape();
+    EXPECT_EQ(regionBox(box), ERROR);
+    EXPECT_EQ(form.getStyleFlags() & forms::kShaped, 0u);
+    EXPECT_NE(form.shapeBitmap(), nullptr);
+
+    // A file that is no bitmap lets the previous picture go and shapes nothing.
+    ASSERT_TRUE(vyn::testing::writeFile(path, "not a bitmap"));
+    form.setShapeFromFile(path);
+    EXPECT_EQ(form.shapeBitmap(), nullptr);
+    EXPECT_EQ(regionBox(box), ERROR);
+    DeleteFileW(path.c_str());
 }
 
 }  // namespace
