@@ -2,8 +2,10 @@
 # Checks the Windows programs of a build tree without running them: each is a PE image for the
 # expected machine and imports only from libraries every Windows has, so that it needs no DLL
 # beside it. Used for the i686 tree, which this machine cannot run.
+#
 #   check-pe.sh BUILD_DIR MACHINE      (MACHINE: i386 or x86-64)
 set -uo pipefail
+case "${1:-}" in -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 dir=$1 machine=$2
 case $machine in
   i386) objdump=i686-w64-mingw32-objdump; format=pei-i386 ;;

@@ -2,6 +2,7 @@
 # Installs every Debian package that the build and all test tiers need. Idempotent and quiet:
 # packages already present are not touched, and apt runs only when something is missing.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,3p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 
 packages=(
   cmake ninja-build g++ pkg-config python3 openssl xxd

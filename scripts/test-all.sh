@@ -3,6 +3,7 @@
 # fuzzing, the Windows tier under Wine inside Xvfb, the i686 build, and the movie tier.
 # Exits non-zero when anything fails; the last line counts what passed and failed.
 set -uo pipefail
+case "${1:-}" in -h|--help) sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=$(nproc)

@@ -5,9 +5,11 @@
 #
 #   bench/movie/bridge_startup.sh [BUILD_DIR] [LOADS]     (defaults: build/native, 15)
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$repo/build/native}
 loads=${2:-15}
+case "$loads" in ''|*[!0-9]*|0) echo "bridge_startup.sh: LOADS must be a positive number (see -h)" >&2; exit 2 ;; esac
 bridge=$build/src/bridge-movie/bridge.swf
 if [ ! -f "$bridge" ]; then
   echo "bridge_startup.sh: no $bridge: build the target vyn_bridge_movie first" >&2

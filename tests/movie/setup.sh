@@ -3,6 +3,7 @@
 # lock file says. Idempotent and quiet: npm runs only when node_modules is missing or was
 # installed from another lock file. No browser is downloaded: the tier uses Debian's Chromium.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 stamp=node_modules/.vyn-lock-sha256
