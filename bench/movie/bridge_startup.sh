@@ -16,5 +16,4 @@ if [ ! -f "$bridge" ]; then
   exit 1
 fi
 "$repo/tests/movie/setup.sh"
-echo "bridge.swf: $(stat -c %s "$bridge") bytes"
 node "$repo/tests/movie/run.mjs" --bridge "$bridge" --descriptor-tool "$build/tools/vyndescriptor/vyndescriptor" --repeat "$loads" | grep -E "^bridge"
