@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "bitmap_file.h"
 #include "forms/form_layout.h"
 #include "test_files.h"
 
@@ -206,27 +207,15 @@ TEST_F(FormOperations, ATransparentFormsPlayerCoversItsWindowAfterMovesAndResize
     EXPECT_EQ(rectOf(form.playerWindow()).left, 200);
 }
 
-// A 24-bit bitmap file: black everywhere except the square [inside, size - inside) in each
-// direction, which is white.
-std::string squareBitmapFile(int size, int inside) {
-    const int rowBytes = (size * 3 + 3) / 4 * 4;
-    std::string file(54 + rowBytes * size, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(size));
-    put32(22, static_cast<uint32_t>(size));
-    file[26] = 1;
-    file[28] = 24;
-    for (int y = inside; y < size - inside; ++y)
-        for (int x = inside; x < size - inside; ++x)
-            for (int c = 0; c < 3; ++c) file[54 + y * rowBytes + x * 3 + c] = static_cast<char>(0xFF);
-    return file;
+// The bytes of a 24-bit bitmap file of a black square of the given size with a white square
+// inside it, `border` pixels from every edge.
+std::string squareBitmapFile(int size, int border) {
+    using namespace vyn::testing::bmp;
+    const std::vector<uint8_t> bytes = bitmapFile(paint(size, size, [&](int x, int y) {
+        const bool inside = x >= border && x < size - border && y >= border && y < size - border;
+        return inside ? kWhite : kBlack;
+    }), 24);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 TEST_F(FormOperations, ShapeFromAFileCutsTheWindowAndClearingKeepsThePicture) {
