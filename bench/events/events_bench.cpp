@@ -89,7 +89,8 @@ public:
             if (text.find(L"\tCallFunction\t") != std::wstring::npos) ++log->handlerInvokes_;
             if (text.find(L"\tSetVariable\t") != std::wstring::npos) ++log->handlerVariables_;
         }
-        if (text.find(L"\tSetVariable\t") != std::wstring::npos && text.find(L"vyn.__dispatchEvent") != std::wstring::npos)
+        if (text.find(L"\tSetVariable\t") != std::wstring::npos &&
+            text.find(L"vyn.__dispatchEvent") != std::wstring::npos)
             ++log->records_;
     }
     // Waits briefly for one event's lines; true when they show the expected transport.
@@ -121,10 +122,11 @@ private:
 
 int main(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf("usage: events_bench.exe [EVENTS]\n"
-                    "Raises EVENTS form-resize events (handler call and record call) on one form of an\n"
-                    "application started in this process, through the call variable and through the\n"
-                    "event callback, and prints events per second for each.\n");
+        std::printf(
+            "usage: events_bench.exe [EVENTS]\n"
+            "Raises EVENTS form-resize events (handler call and record call) on one form of an\n"
+            "application started in this process, through the call variable and through the\n"
+            "event callback, and prints events per second for each.\n");
         return 0;
     }
     const int events = argc > 1 ? std::atoi(argv[1]) : 20000;

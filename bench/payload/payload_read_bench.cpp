@@ -87,7 +87,8 @@ bool measure(const char* self, int mode, const std::string& path, double& second
     posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
     const char* modeFlag = mode == 1 ? "--measure-reader" : mode == 2 ? "--measure-whole" : "--measure-plain";
-    char* const childArgs[] = {const_cast<char*>(self), const_cast<char*>(modeFlag), const_cast<char*>(path.c_str()), nullptr};
+    char* const childArgs[] = {const_cast<char*>(self), const_cast<char*>(modeFlag), const_cast<char*>(path.c_str()),
+                               nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, self, &actions, nullptr, childArgs, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -114,8 +115,8 @@ bool measure(const char* self, int mode, const std::string& path, double& second
 int main(int argc, char** argv) {
     size_t megabytes = 256;
     int rounds = 5;
-    std::string path = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
-                       "/vyn-payload-bench.exe";
+    std::string path =
+        (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) + "/vyn-payload-bench.exe";
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) return writePackage(argv[2], std::stoul(argv[3])) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "--measure-plain") == 0) return runMeasurement(0, argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--measure-reader") == 0) return runMeasurement(1, argv[2]);
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
-    const char* names[3] = {"plain sequential read (1 MB buffer)", "payload reader", "plain read into one whole-file buffer"};
+    const char* names[3] = {"plain sequential read (1 MB buffer)", "payload reader",
+                            "plain read into one whole-file buffer"};
     std::vector<double> seconds[3];
     long peak[3] = {};
     for (int r = 0; r < rounds; ++r) {  // interleaved, so that all see the same page cache

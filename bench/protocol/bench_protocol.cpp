@@ -8,7 +8,7 @@
 #include "bridge/command_executor.h"
 #include "bridge/platform_services.h"
 #include "bridge/protocol.h"
-#include "forms/form_interface.h"
+#include "sdk/form_interface.h"
 #include "modules/module_registry.h"
 
 namespace {
@@ -50,8 +50,10 @@ public:
 // Only the fields matter to the bridge; no operation is called.
 class IdleForm : public FormInterface {
 public:
-#define NOTHING(signature) signature override {}
-#define ANSWER(signature, value) signature override { return value; }
+#define NOTHING(signature) \
+    signature override {}
+#define ANSWER(signature, value) \
+    signature override { return value; }
     ANSWER(int getId(), 0)
     ANSWER(HWND getWindow(), nullptr)
     ANSWER(HINSTANCE getInstance(), nullptr)
@@ -137,7 +139,8 @@ public:
     NOTHING(void setTrayMenuItemVisible(const std::wstring&, bool))
     NOTHING(void removeTrayMenuItem(const std::wstring&))
     NOTHING(void setTrayIcon(const std::wstring&))
-    NOTHING(void showTrayBalloon(const std::wstring&, const std::wstring&, const std::wstring&, int, const std::wstring&))
+    NOTHING(void showTrayBalloon(const std::wstring&, const std::wstring&, const std::wstring&, int,
+                                 const std::wstring&))
     NOTHING(void showTrayIcon())
     NOTHING(void setTrayMenuMode(const std::wstring&))
     NOTHING(void setTrayTooltip(const std::wstring&))

@@ -45,10 +45,11 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf("usage: region_bench.exe [ROUNDS [diagonal [HEIGHT]]]   (default 5 rounds)\n"
-                    "Times regionFromBitmap on a 1920x1080 striped shape against one ExtCreateRegion\n"
-                    "of the same rectangles, and prints both medians and their ratio. \"diagonal\"\n"
-                    "shifts the stripes every row (no rows merge), 1920xHEIGHT, default HEIGHT 100.\n");
+        std::printf(
+            "usage: region_bench.exe [ROUNDS [diagonal [HEIGHT]]]   (default 5 rounds)\n"
+            "Times regionFromBitmap on a 1920x1080 striped shape against one ExtCreateRegion\n"
+            "of the same rectangles, and prints both medians and their ratio. \"diagonal\"\n"
+            "shifts the stripes every row (no rows merge), 1920xHEIGHT, default HEIGHT 100.\n");
         return 0;
     }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
@@ -119,10 +120,9 @@ int main(int argc, char** argv) {
 
     const double cutMs = median(cut), directMs = median(direct);
     std::printf("%s shape %dx%d, %zu rectangles (%zu a row), %d rounds, regions equal: %s\n",
-                diagonal ? "diagonal" : "striped", kWidth, height, rects.size(), rects.size() / height,
-                rounds, same ? "yes" : "NO");
-    std::printf("regionFromBitmap (partial regions of %zu combined): %10.1f ms\n",
-                kRectanglesPerPartialRegion, cutMs);
+                diagonal ? "diagonal" : "striped", kWidth, height, rects.size(), rects.size() / height, rounds,
+                same ? "yes" : "NO");
+    std::printf("regionFromBitmap (partial regions of %zu combined): %10.1f ms\n", kRectanglesPerPartialRegion, cutMs);
     std::printf("one ExtCreateRegion of the prepared list:        %10.1f ms\n", directMs);
     std::printf("ratio: %.2f\n", directMs > 0 ? cutMs / directMs : 0.0);
     return same ? 0 : 1;

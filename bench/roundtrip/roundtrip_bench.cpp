@@ -84,7 +84,8 @@ int wmain(int argc, wchar_t** argv) {
             QueryPerformanceCounter(&start);
             started = true;
         }
-        if (started && (text.find("\tScriptEnd") != std::string::npos || text.find("\tScriptFail") != std::string::npos)) {
+        if (started &&
+            (text.find("\tScriptEnd") != std::string::npos || text.find("\tScriptFail") != std::string::npos)) {
             QueryPerformanceCounter(&end);
             ended = true;
             if (text.find("\tScriptFail") != std::string::npos) fwprintf(stderr, L"the movie script failed\n");
@@ -100,7 +101,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     const double commandRate = calls / seconds(start, end);
     const double emptyRate = sendMessageRate(calls * 10);
-    wprintf(L"command round trips: %.0f calls/s\nempty SendMessage between threads: %.0f calls/s\n"
-            L"ratio (empty / command): %.1f\n", commandRate, emptyRate, emptyRate / commandRate);
+    wprintf(
+        L"command round trips: %.0f calls/s\nempty SendMessage between threads: %.0f calls/s\n"
+        L"ratio (empty / command): %.1f\n",
+        commandRate, emptyRate, emptyRate / commandRate);
     return 0;
 }

@@ -171,8 +171,7 @@ bool Application::startWithSettings() {
     BuiltInModules builtIn;
     builtIn.library = libraryModule_.get();
     builtIn.screensaver = screensaverModule_.get();
-    if (!registerBuiltInModules(registry_, settings_.applicationMode, builtIn))
-        return fail(StartFailure::Modules);
+    if (!registerBuiltInModules(registry_, settings_.applicationMode, builtIn)) return fail(StartFailure::Modules);
 
     // 13, 14.
     if (!createStartupForms(settings_)) return fail(StartFailure::Forms);
@@ -184,7 +183,8 @@ bool Application::startWithSettings() {
         voice_ = nullptr;
 
     // 17.
-    if (!displayModes_.initialise(mainForm_ ? mainForm_->getWindow() : nullptr)) return fail(StartFailure::DisplayModes);
+    if (!displayModes_.initialise(mainForm_ ? mainForm_->getWindow() : nullptr))
+        return fail(StartFailure::DisplayModes);
 
     // 18.
     registry_.setStartupFinished(&displayModes_);
@@ -225,8 +225,8 @@ bool Application::createForm(const std::wstring& formName, const std::wstring& m
     if (registry_.findFormByName(formName)) return false;
 
     const int32_t id = formCounter_++;
-    auto form = std::make_unique<forms::Form>(id, mainForm_ ? mainForm_->getWindow() : nullptr, instance_,
-                                              formServices());
+    auto form =
+        std::make_unique<forms::Form>(id, mainForm_ ? mainForm_->getWindow() : nullptr, instance_, formServices());
 
     payload::FormDefinition definition;
     definition.name = payload::fromWide(formName);
@@ -343,11 +343,13 @@ void Application::setTitle(const std::wstring& text) {
 }
 
 void Application::bringToFront() {
-    if (mainForm_) SetWindowPos(mainForm_->getWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    if (mainForm_)
+        SetWindowPos(mainForm_->getWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 void Application::sendToBack() {
-    if (mainForm_) SetWindowPos(mainForm_->getWindow(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    if (mainForm_)
+        SetWindowPos(mainForm_->getWindow(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 int32_t Application::applicationModeNow() const {

@@ -12,7 +12,7 @@
 
 #include "app/display_mode_service.h"
 #include "forms/form.h"
-#include "modules/runtime_module.h"
+#include "sdk/runtime_module.h"
 #include "payload/settings.h"
 #include "util/workspace.h"
 

@@ -23,7 +23,8 @@ bool DisplayModeService::initialise(HWND window) {
         directDraw_ = nullptr;
         return false;
     }
-    if (FAILED(directDraw_->QueryInterface(kIidDirectDraw2, reinterpret_cast<void**>(&directDraw2_))) || !directDraw2_) {
+    if (FAILED(directDraw_->QueryInterface(kIidDirectDraw2, reinterpret_cast<void**>(&directDraw2_))) ||
+        !directDraw2_) {
         failure_ = L"QueryInterface(IDirectDraw2)";
         directDraw2_ = nullptr;
         return false;

@@ -12,16 +12,21 @@ namespace {
 void appendEscaped(std::wstring& out, const std::wstring& text, bool attribute) {
     for (wchar_t c : text) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"':
-            if (attribute)
-                out += L"&quot;";
-            else
-                out += c;
+        case L'&':
+            out += L"&amp;";
             break;
-        default: out += c;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            if (attribute) out += L"&quot;";
+            else out += c;
+            break;
+        default:
+            out += c;
         }
     }
 }

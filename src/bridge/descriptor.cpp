@@ -65,12 +65,14 @@ void addEach(Properties& properties, std::initializer_list<const wchar_t*> names
 // differ only in the value of visible.
 Properties activeXBase(const std::wstring& visibleValue) {
     return {
+        // clang-format off
         {L"id", kInteger, L"set", L"-1"},
         {L"width", kInteger, L"getset", L"300"},
         {L"height", kInteger, L"getset", L"200"},
         {L"x", kInteger, L"getset", L"0"},
         {L"y", kInteger, L"getset", L"0"},
         {L"visible", kBoolean, L"getset", visibleValue},
+        // clang-format on
     };
 }
 
@@ -106,6 +108,7 @@ private:
 }  // namespace
 
 const std::vector<SystemPathProperty> kSystemPathProperties = {
+    // clang-format off
     {L"programs", kPrograms},
     {L"programFiles", kProgramFiles},
     {L"windows", kWindows},
@@ -131,6 +134,7 @@ const std::vector<SystemPathProperty> kSystemPathProperties = {
     {L"allUsersPrograms", kCommonPrograms},
     {L"allUsersStartMenu", kCommonStartMenu},
     {L"allUsersStartup", kCommonStartup},
+    // clang-format on
 };
 
 std::wstring applicationPathOf(const std::wstring& moduleFileName) {
@@ -184,6 +188,7 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
 
     out.longClass(L"GlobalVariables", {{L"", kString, L"ppsv", L""}});
 
+    // clang-format off
     out.longClass(L"@Browser", {
         {L"id", kInteger, L"set", L"-1"},
         {L"width", kInteger, L"getset", L"300"},
@@ -198,6 +203,7 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
         {L"favorites", kArray, L"get", L"[]"},
         {L"userAgent", kString, L"set", L"0"},
     });
+    // clang-format on
 
     out.longClass(L"@ActiveX", activeXBase(L"true"));
 
@@ -210,8 +216,8 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
 
     Properties mediaPlayer = activeXBase(L"0");
     addEach(mediaPlayer,
-            {L"duration", L"position", L"currentMarker", L"volume", L"balance", L"markerCount", L"source",
-             L"mediaName", L"mediaWidth", L"mediaHeight"},
+            {L"duration", L"position", L"currentMarker", L"volume", L"balance", L"markerCount", L"source", L"mediaName",
+             L"mediaWidth", L"mediaHeight"},
             kString, L"getset", L"0");
     mediaPlayer.push_back({L"isInstalled", kBoolean, L"getset", L"0"});
     mediaPlayer.push_back({L"canSeek", kBoolean, L"getset", L"false"});
@@ -233,6 +239,7 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
     out.longClass(L"@PDF7", pdf);
     out.longClass(L"@PDF", pdf);
 
+    // clang-format off
     out.longClass(L"Application", {
         {L"title", kString, L"getset", kSpace},
         {L"isMinimized", kBoolean, L"get", kSpace},
@@ -241,6 +248,7 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
         {L"filename", kString, L"ppsv", values.applicationFilename},
         {L"filenameUnicode", kString, L"ppsv", values.applicationFilename},
     });
+    // clang-format on
     out.longClass(L"Application.Screensaver");
     out.longClass(L"Application.Kiosk");
 
@@ -248,8 +256,8 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
     addEach(system, {L"localTime", L"CPUSpeed", L"RAMSize"}, kString, L"getset", kSpace);
     addEach(system, {L"computerOwner", L"computerCompany", L"computerName"}, kString, L"get", kSpace);
     system.push_back({L"isAdmin", kBoolean, L"get", kSpace});
-    addEach(system, {L"servicePack", L"language", L"winVerString", L"winVerStringDetail", L"CDDrive"}, kString,
-            L"get", kSpace);
+    addEach(system, {L"servicePack", L"language", L"winVerString", L"winVerStringDetail", L"CDDrive"}, kString, L"get",
+            kSpace);
     system.push_back({L"screenWidth", kString, L"ppsv", std::to_wstring(values.screenWidth)});
     system.push_back({L"screenHeight", kString, L"ppsv", std::to_wstring(values.screenHeight)});
     system.push_back({L"isUsingEI", kString, L"ppsv", L"true"});
@@ -258,8 +266,8 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
     Properties paths;
     for (const SystemPathProperty& property : kSystemPathProperties) {
         auto found = values.systemPaths.find(property.name);
-        paths.push_back({property.name, kString, L"ppsv",
-                         found == values.systemPaths.end() ? std::wstring() : found->second});
+        paths.push_back(
+            {property.name, kString, L"ppsv", found == values.systemPaths.end() ? std::wstring() : found->second});
     }
     out.longClass(L"System.Paths", paths);
 
@@ -282,10 +290,10 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
     out.longClass(L"Menu.Main", {{L"menuType", kString, L"set", kSpace}});
     out.longClass(L"Menu.Context", {{L"menuType", kString, L"set", kSpace}});
 
-    for (const wchar_t* path : {L"Database.MySQL", L"Database", L"Database.MSAccess", L"Database.ADO",
-                                L"Database.SQLite", L"FileExplorer", L"FileExplorer.ComboBox",
-                                L"FileExplorer.ListView", L"FileExplorer.TreeView", L"Input.Mouse",
-                                L"Input.Joystick", L"Input.Tablet", L"String", L"@DLL"})
+    for (const wchar_t* path :
+         {L"Database.MySQL", L"Database", L"Database.MSAccess", L"Database.ADO", L"Database.SQLite", L"FileExplorer",
+          L"FileExplorer.ComboBox", L"FileExplorer.ListView", L"FileExplorer.TreeView", L"Input.Mouse",
+          L"Input.Joystick", L"Input.Tablet", L"String", L"@DLL"})
         out.longClass(path);
 
     out.longClass(L"Network", {{L"IPAddress", kString, L"getset", kSpace}, {L"isPresent", kString, L"ppsv", L"true"}});
@@ -308,11 +316,13 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
 
     const std::optional<std::wstring> none;
     Properties forms = {
+        // clang-format off
         {L"id", kString, L"@set", L"0"},
         {L"type", kString, L"@set", L"standard"},
         {L"title", kString, L"@getset", none},
         {L"titleUnicode", kString, L"@set", none},
         {L"alpha", kNumber, L"getset", none},
+        // clang-format on
     };
     addEach(forms, {L"baseURL", L"bgColor"}, kString, L"getset", none);
     forms.push_back({L"isCreated", kBoolean, L"get", none});
@@ -323,6 +333,7 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
     addEach(forms, {L"showMaxBtn", L"showMinBtn", L"showSysBtn", L"leftMouseBtn"}, kBoolean, L"set", none);
     out.longClass(L"@Forms", forms);
 
+    // clang-format off
     out.longClass(L"COMPort", {
         {L"initialDTR", kString, L"getset", L"-1"},
         {L"initialRTS", kString, L"getset", kSpace},
@@ -330,9 +341,10 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
         {L"rxBuffer", kInteger, L"set", kSpace},
         {L"ports", kString, L"getset", kSpace},
     });
+    // clang-format on
 
-    for (const wchar_t* path : {L"Flash", L"FileSystem", L"Network.UDP.Socket", L"Network.TCP.Socket",
-                                L"System.DirectX", L"Network.Mail"})
+    for (const wchar_t* path :
+         {L"Flash", L"FileSystem", L"Network.UDP.Socket", L"Network.TCP.Socket", L"System.DirectX", L"Network.Mail"})
         out.shortClass(path);
 
     out.longClass(L"Dialogs.BrowseFolder",
@@ -340,9 +352,9 @@ std::wstring descriptorText(const std::vector<std::wstring>& moduleNames, const 
 
     for (const wchar_t* path :
          {L"System.JScript", L"System.VBScript", L"Encryption", L"Image", L"Image.ScreenCapture", L"Exception",
-          L"Exception.DebugWindow", L"Network.UDP.TFTP", L"Network.HTTPD", L"System.Registry",
-          L"Network.TCP.ProxyHTTP", L"Clipboard", L"Input.Twain", L"Application.Library",
-          L"Network.TCP.FileServer", L"Application.Timer", L"FileSystem.BinaryFile"})
+          L"Exception.DebugWindow", L"Network.UDP.TFTP", L"Network.HTTPD", L"System.Registry", L"Network.TCP.ProxyHTTP",
+          L"Clipboard", L"Input.Twain", L"Application.Library", L"Network.TCP.FileServer", L"Application.Timer",
+          L"FileSystem.BinaryFile"})
         out.shortClass(path);
 
     out.longClass(L"@HTTP", {{L"id", kInteger, L"set", L"-1"}});

@@ -5,7 +5,7 @@
 #include "bridge/call_texts.h"
 #include "bridge/protocol.h"
 #include "bridge/text_rules.h"
-#include "forms/form_interface.h"
+#include "sdk/form_interface.h"
 
 namespace vyn::bridge {
 
@@ -20,10 +20,8 @@ bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const
 void callMovieFunction(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                        const std::wstring& delimiter) {
     const std::vector<std::wstring> arguments = splitText(argumentText, delimiter);
-    if (form.flash9Ready)
-        form.sendInvokeText(invokeText(functionName, arguments));
-    else
-        form.setCallVariable(functionName, joinText(arguments, kCallFieldSeparator));
+    if (form.flash9Ready) form.sendInvokeText(invokeText(functionName, arguments));
+    else form.setCallVariable(functionName, joinText(arguments, kCallFieldSeparator));
 }
 
 }  // namespace vyn::bridge

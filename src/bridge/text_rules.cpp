@@ -62,8 +62,8 @@ int32_t readInteger(const std::wstring& text) {
         ++i;
     }
     // Accumulate the magnitude with room for the one extra unit that the negative limit has.
-    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
-                                   : int64_t(std::numeric_limits<int32_t>::max());
+    const int64_t limit =
+        negative ? -int64_t(std::numeric_limits<int32_t>::min()) : int64_t(std::numeric_limits<int32_t>::max());
     int64_t magnitude = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
         magnitude = magnitude * 10 + (text[i] - L'0');

@@ -6,19 +6,13 @@ namespace vyn::bridge {
 
 namespace {
 
-bool isQuoted(const std::wstring& text) {
-    return text.size() >= 2 && text.front() == L'"' && text.back() == L'"';
-}
+bool isQuoted(const std::wstring& text) { return text.size() >= 2 && text.front() == L'"' && text.back() == L'"'; }
 
 }  // namespace
 
-std::wstring unquote(const std::wstring& text) {
-    return isQuoted(text) ? text.substr(1, text.size() - 2) : text;
-}
+std::wstring unquote(const std::wstring& text) { return isQuoted(text) ? text.substr(1, text.size() - 2) : text; }
 
-std::wstring quoteEscape(const std::wstring& text) {
-    return isQuoted(text) ? replacedAll(text, L"\"", L"@q@") : text;
-}
+std::wstring quoteEscape(const std::wstring& text) { return isQuoted(text) ? replacedAll(text, L"\"", L"@q@") : text; }
 
 std::wstring arrayText(const std::wstring& listText, const std::wstring& delimiter) {
     if (listText.empty()) return L"[]";

@@ -33,7 +33,8 @@ Form* formOfPlayerWindow(HWND window) {
 
 Form::Form(int32_t id, HWND ownerWindow, HINSTANCE instance, FormServices services)
     : id_(id), instance_(instance), ownerWindow_(ownerWindow), services_(std::move(services)) {
-    if (services_.kit) resourceHandlerCookie_ = player::addLoadResourceHandler(services_.kit, loadResourceHandler, this);
+    if (services_.kit)
+        resourceHandlerCookie_ = player::addLoadResourceHandler(services_.kit, loadResourceHandler, this);
 }
 
 Form::~Form() {
@@ -51,7 +52,8 @@ Form::~Form() {
     window_ = nullptr;
     if (shapeBitmap_) DeleteObject(shapeBitmap_);
     shapeBitmap_ = nullptr;
-    if (resourceHandlerCookie_ && services_.kit) player::removeLoadResourceHandler(services_.kit, resourceHandlerCookie_);
+    if (resourceHandlerCookie_ && services_.kit)
+        player::removeLoadResourceHandler(services_.kit, resourceHandlerCookie_);
 }
 
 // ----- The form thread -------------------------------------------------------------------------
@@ -239,8 +241,8 @@ bool Form::createStandardWindow(HINSTANCE instance, int x, int y, int width, int
 
     if (id_ == 0 && services_.beforeMainWindow) services_.beforeMainWindow();
 
-    window_ = CreateWindowExW(styles.exStyle, kFormWindowClass, L"", styles.style | WS_CLIPCHILDREN, x, y,
-                              outerWidth, outerHeight, owner, nullptr, instance, this);
+    window_ = CreateWindowExW(styles.exStyle, kFormWindowClass, L"", styles.style | WS_CLIPCHILDREN, x, y, outerWidth,
+                              outerHeight, owner, nullptr, instance, this);
     const bool visible = styleFlags_ & kVisibleAtStart;
     if (window_ && visible) {
         if (styleFlags_ & kStartMaximized) ShowWindow(window_, SW_MAXIMIZE);

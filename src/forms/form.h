@@ -13,7 +13,7 @@
 #include "forms/fade_clock.h"
 #include "forms/form_events.h"
 #include "forms/form_host.h"
-#include "forms/form_interface.h"
+#include "sdk/form_interface.h"
 #include "payload/settings.h"
 
 namespace vyn {
@@ -61,7 +61,8 @@ public:
     void setFlashVars(const std::wstring& vars) { flashVars_ = vars; }
 
     // Creates the windows, configures the player and loads the movie.
-    bool bootstrap(HINSTANCE instance, const payload::FormDefinition& definition, const std::wstring& workspaceDirectory);
+    bool bootstrap(HINSTANCE instance, const payload::FormDefinition& definition,
+                   const std::wstring& workspaceDirectory);
 
     bool createStandardWindow(HINSTANCE instance, int x, int y, int width, int height,
                               const payload::FormDefinition& definition, HWND owner, bool fullScreen);
@@ -128,8 +129,10 @@ public:
     bool isTopmost() override;
     const wchar_t* getDefinedTitle() override { return title_.c_str(); }
     void setShapeFromFileAt(const std::wstring& path, int x, int y) override;
-    void callMovieFunction(const std::wstring& name, const std::wstring& argumentText, const std::wstring& delimiter) override;
-    void callMovieFunction2(const std::wstring& name, const std::wstring& argumentText, const std::wstring& delimiter) override;
+    void callMovieFunction(const std::wstring& name, const std::wstring& argumentText,
+                           const std::wstring& delimiter) override;
+    void callMovieFunction2(const std::wstring& name, const std::wstring& argumentText,
+                            const std::wstring& delimiter) override;
     void setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight, const std::wstring& minWidth,
                        const std::wstring& minHeight) override;
     void disableFileDrop() override;

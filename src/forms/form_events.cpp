@@ -24,10 +24,14 @@ std::wstring statusTrue() { return parameter(L"status", L"true"); }
 
 const wchar_t* sizeEventName(SizeEvent event) {
     switch (event) {
-    case SizeEvent::Maximize: return L"FormMaximize";
-    case SizeEvent::Minimize: return L"FormMinimize";
-    case SizeEvent::Restore: return L"FormRestore";
-    case SizeEvent::Resize: return L"FormResize";
+    case SizeEvent::Maximize:
+        return L"FormMaximize";
+    case SizeEvent::Minimize:
+        return L"FormMinimize";
+    case SizeEvent::Restore:
+        return L"FormRestore";
+    case SizeEvent::Resize:
+        return L"FormResize";
     }
     return L"";
 }
@@ -52,8 +56,8 @@ EventCalls repositionEventCalls(const std::wstring& formName, int x, int y) {
     const std::wstring ys = std::to_wstring(y);
     const std::wstring& and_ = bridge::kParameterSeparator;
     return {{L"onFormReposition", formName + L"," + xs + L"," + ys, L","},
-            record(L"FormReposition", parameter(L"formname", formName) + and_ + parameter(L"x", xs) + and_ +
-                                          parameter(L"y", ys))};
+            record(L"FormReposition",
+                   parameter(L"formname", formName) + and_ + parameter(L"x", xs) + and_ + parameter(L"y", ys))};
 }
 
 EventCalls formChangeFocusEventCalls(const std::wstring& formName, bool gained) {
@@ -73,7 +77,10 @@ EventCalls appMinimizeEventCalls() { return {{L"onAppMinimize", L"true", L"@"}, 
 EventCalls appRestoreEventCalls() { return {{L"onAppRestore", L"true", L""}, record(L"AppRestore", statusTrue())}; }
 
 EventCalls edgeHitEventCalls(Edge edge) {
-    const wchar_t* name = edge == Edge::Left ? L"LeftHit" : edge == Edge::Top ? L"TopHit" : edge == Edge::Right ? L"RightHit" : L"BottomHit";
+    const wchar_t* name = edge == Edge::Left    ? L"LeftHit"
+                          : edge == Edge::Top   ? L"TopHit"
+                          : edge == Edge::Right ? L"RightHit"
+                                                : L"BottomHit";
     return {{std::wstring(L"on") + name, L"0|1", L"|"}, record(name, statusTrue())};
 }
 

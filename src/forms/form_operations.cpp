@@ -66,10 +66,14 @@ void Form::gotoFrame(const std::wstring& frame) { player::gotoFrame(player_, rea
 void Form::gotoLabel(const std::wstring& label) { player::tGotoLabel(player_, L"/", label.c_str()); }
 void Form::setBaseURL(const std::wstring& url) { player::putBase(player_, url.c_str()); }
 void Form::setBGColor(const std::wstring& colour) { player::putBGColor(player_, colour.c_str()); }
-void Form::setVariable(const std::wstring& n, const std::wstring& value) { player::setVariable(player_, n.c_str(), value.c_str()); }
+void Form::setVariable(const std::wstring& n, const std::wstring& value) {
+    player::setVariable(player_, n.c_str(), value.c_str());
+}
 bool Form::setScaleMode(int mode) { return SUCCEEDED(player::putScaleMode(player_, mode)); }
 bool Form::setAlignMode(int mode) { return SUCCEEDED(player::putAlignMode(player_, mode)); }
-bool Form::loadMovie(int layer, const std::wstring& url) { return SUCCEEDED(player::loadMovie(player_, layer, url.c_str())); }
+bool Form::loadMovie(int layer, const std::wstring& url) {
+    return SUCCEEDED(player::loadMovie(player_, layer, url.c_str()));
+}
 bool Form::setBase(const std::wstring& url) { return SUCCEEDED(player::putBase(player_, url.c_str())); }
 
 bool Form::setVariableChecked(const std::wstring& n, const std::wstring& value) {
@@ -136,8 +140,14 @@ void Form::moveTo(int x, int y, int width, int height) {
 
 int Form::getX() { return windowRect(window_).left; }
 int Form::getY() { return windowRect(window_).top; }
-int Form::getWidth() { const RECT r = windowRect(window_); return r.right - r.left; }
-int Form::getHeight() { const RECT r = windowRect(window_); return r.bottom - r.top; }
+int Form::getWidth() {
+    const RECT r = windowRect(window_);
+    return r.right - r.left;
+}
+int Form::getHeight() {
+    const RECT r = windowRect(window_);
+    return r.bottom - r.top;
+}
 void Form::setX(const std::wstring& x) { moveTo(readNumber(x), getY(), getWidth(), getHeight()); }
 void Form::setY(const std::wstring& y) { moveTo(getX(), readNumber(y), getWidth(), getHeight()); }
 void Form::setWidth(const std::wstring& width) { moveTo(getX(), getY(), readNumber(width), getHeight()); }
@@ -330,14 +340,17 @@ void Form::setBorderStyle(const std::wstring& style) {
         bool border;
     };
     static const Row kRows[] = {
+        // clang-format off
         {L"standard", false, false, false, true},  {L"sizeablestandard", false, true, false, true},
         {L"tool", true, false, false, true},       {L"sizeabletool", true, true, false, true},
         {L"dialog", false, false, true, true},     {L"noborder", false, false, false, false},
+        // clang-format on
     };
     for (const Row& row : kRows) {
         if (style != row.text) continue;
         exStyle = row.toolWindow ? (exStyle | WS_EX_TOOLWINDOW) : (exStyle & ~static_cast<LONG_PTR>(WS_EX_TOOLWINDOW));
-        windowStyle = row.thickFrame ? (windowStyle | WS_THICKFRAME) : (windowStyle & ~static_cast<LONG_PTR>(WS_THICKFRAME));
+        windowStyle =
+            row.thickFrame ? (windowStyle | WS_THICKFRAME) : (windowStyle & ~static_cast<LONG_PTR>(WS_THICKFRAME));
         if (row.dialogFrame) windowStyle |= WS_DLGFRAME;
         windowStyle = row.border ? (windowStyle | WS_BORDER) : (windowStyle & ~static_cast<LONG_PTR>(WS_BORDER));
         SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle);

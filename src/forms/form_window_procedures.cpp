@@ -15,7 +15,7 @@ namespace vyn::forms {
 
 namespace {
 
-constexpr UINT kTrayMessage = WM_USER + 1;     // 0x401: the tray icon's notifications
+constexpr UINT kTrayMessage = WM_USER + 1;       // 0x401: the tray icon's notifications
 constexpr LPARAM kBalloonClicked = WM_USER + 5;  // 0x405: the balloon tip was clicked
 
 FlashCallHandler& flashCallHandler() {
@@ -233,7 +233,7 @@ struct FormMessages {
 
     // A button message on the player input window; true when it is consumed (result 0).
     static bool button(Form& form, HWND window, Button button, bool down, LPARAM position) {
-        const int mode = button == Button::Left ? form.leftButtonMode_
+        const int mode = button == Button::Left    ? form.leftButtonMode_
                          : button == Button::Right ? form.rightButtonMode_
                                                    : form.middleButtonMode_;
         static const char* const kDown[] = {"WM_LBUTTONDOWN\n", "WM_RBUTTONDOWN\n", "WM_MBUTTONDOWN\n"};
@@ -277,7 +277,7 @@ struct FormMessages {
     // A form that runs as a screen saver ends it on a key, a left click or a cursor movement in
     // both directions from the first position seen, as screen savers do: the main form closes.
     static void endScreenSaver(Form& form) {
-        FormInterface* main = form.isMainForm() ? &form
+        FormInterface* main = form.isMainForm()         ? &form
                               : form.services_.registry ? form.services_.registry->findForm(0)
                                                         : nullptr;
         if (main) main->close();
@@ -349,7 +349,7 @@ struct FormMessages {
         case WM_RBUTTONUP:
         case WM_MBUTTONDOWN:
         case WM_MBUTTONUP: {
-            const Button which = (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ? Button::Left
+            const Button which = (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)   ? Button::Left
                                  : (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) ? Button::Right
                                                                                           : Button::Middle;
             const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;

@@ -48,7 +48,8 @@ bool loadFromFile(const MovieTarget& target, const std::wstring& path, const pay
     player::putMovie(target.player, path.c_str());
     const wchar_t* scale = (target.styleFlags & kFixedPlayerSize) ? L"NoScale" : scaleText(target.styleFlags);
     player::putScale(target.player, scale);
-    player::putBackgroundColor(target.player, static_cast<long>(playerColour(static_cast<uint32_t>(definition.backgroundColour))));
+    player::putBackgroundColor(target.player,
+                               static_cast<long>(playerColour(static_cast<uint32_t>(definition.backgroundColour))));
     return true;
 }
 
@@ -70,7 +71,8 @@ bool loadFormMovie(const MovieTarget& target, const payload::FormDefinition& def
     if (!payload::writeWholeFile(payload::fromWide(movieFile), plain.data(), plain.size())) return false;
 
     std::vector<uint8_t> bridge;
-    if (!readBridgeMovie(target.resourceModule ? target.resourceModule : GetModuleHandleW(nullptr), bridge)) return false;
+    if (!readBridgeMovie(target.resourceModule ? target.resourceModule : GetModuleHandleW(nullptr), bridge))
+        return false;
     if (!replaceBridgePlaceholder(bridge, target.formId)) return false;
     const std::wstring bridgeFile = workspaceDirectory + L"\\" + temporaryBridgeName(target.formId);
     if (!writeFileWithTranslationOff(bridgeFile, bridge)) return false;

@@ -15,9 +15,7 @@ const wchar_t* scaleText(uint32_t flags) {
     return L"NoScale";
 }
 
-uint32_t playerColour(uint32_t c) {
-    return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
-}
+uint32_t playerColour(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
 
 namespace {
 

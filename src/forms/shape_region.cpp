@@ -18,8 +18,8 @@ constexpr size_t kRectangleGrowth = 100;
 uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 int32_t readI32(const uint8_t* p) {
@@ -56,8 +56,15 @@ bool layoutOf(const uint8_t* bytes, size_t size, BitmapLayout& layout) {
     if (headerSize < kInfoHeaderSize || headerSize > size - kFileHeaderSize) return false;
     if (width <= 0 || height == 0 || height == INT32_MIN || planes != 1) return false;
     switch (bitCount) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
-        default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
     }
     // Run-length and embedded-image pixel data cannot be sized from the header.
     const bool bitFields = compression == BI_BITFIELDS;
@@ -189,8 +196,8 @@ private:
             result_.handle = part;
             return true;
         }
-        const int combined = CombineRgn(static_cast<HRGN>(result_.handle),
-                                        static_cast<HRGN>(result_.handle), part, RGN_OR);
+        const int combined =
+            CombineRgn(static_cast<HRGN>(result_.handle), static_cast<HRGN>(result_.handle), part, RGN_OR);
         DeleteObject(part);
         return combined != ERROR;
     }
@@ -222,8 +229,7 @@ HBITMAP loadShapeBitmap(const uint8_t* bytes, size_t size) {
 
     ScreenDc screen;
     if (!screen.dc) return nullptr;
-    return CreateDIBitmap(screen.dc, header, CBM_INIT, bytes + layout.pixelOffset, bitmapInfo,
-                          DIB_RGB_COLORS);
+    return CreateDIBitmap(screen.dc, header, CBM_INIT, bytes + layout.pixelOffset, bitmapInfo, DIB_RGB_COLORS);
 }
 
 HRGN regionFromBitmap(HBITMAP bitmap, int dx, int dy) {
@@ -260,8 +266,8 @@ HRGN regionFromBitmap(HBITMAP bitmap, int dx, int dy) {
 
     RegionBuilder builder(dx, dy);
     bool ok = true;
-    forEachShapeRun(static_cast<const uint8_t*>(bits), width, height,
-                    static_cast<size_t>(width) * 4, [&](const ShapeRun& run) {
+    forEachShapeRun(static_cast<const uint8_t*>(bits), width, height, static_cast<size_t>(width) * 4,
+                    [&](const ShapeRun& run) {
                         if (ok) ok = builder.add(run);
                     });
     if (!ok) return nullptr;

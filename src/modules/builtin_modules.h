@@ -2,7 +2,7 @@
 // Screensaver (the calling form's exit switches).
 #pragma once
 
-#include "modules/runtime_module.h"
+#include "sdk/runtime_module.h"
 
 namespace vyn {
 

@@ -23,10 +23,8 @@ RuntimeModule* ModuleRegistry::findModule(const std::wstring& name) const {
 
 void ModuleRegistry::removeModule(const RuntimeModule* module) {
     for (auto it = modules_.begin(); it != modules_.end();) {
-        if (it->second == module)
-            it = modules_.erase(it);
-        else
-            ++it;
+        if (it->second == module) it = modules_.erase(it);
+        else ++it;
     }
 }
 
@@ -87,10 +85,8 @@ void ModuleRegistry::shutdownModules() {
 
 bool registerBuiltInModules(ModuleRegistry& registry, int32_t applicationMode, const BuiltInModules& modules) {
     RuntimeModule* const order[] = {
-        modules.application,
-        applicationMode == kApplicationModeKiosk ? modules.kiosk : nullptr,
-        modules.library,
-        applicationMode == kApplicationModeScreensaver ? modules.screensaver : nullptr,
+        modules.application, applicationMode == payload::kApplicationModeKiosk ? modules.kiosk : nullptr,
+        modules.library,     applicationMode == payload::kApplicationModeScreensaver ? modules.screensaver : nullptr,
         modules.timer,
     };
     for (RuntimeModule* module : order) {

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_interface.h"
-#include "modules/runtime_module.h"
+#include "sdk/form_interface.h"
+#include "sdk/runtime_module.h"
+#include "payload/settings.h"
 
 namespace vyn {
 
@@ -98,13 +99,6 @@ private:
     std::unique_ptr<CommandThreadControl> commandThread_;
     std::atomic<bool> startupFinished_{false};
     void* displayModeService_ = nullptr;
-};
-
-// Application modes of a project.
-enum ApplicationMode : int32_t {
-    kApplicationModeNormal = 0,
-    kApplicationModeScreensaver = 1,
-    kApplicationModeKiosk = 2,
 };
 
 // The built-in module objects that start-up hands to the registration step. A module that has not

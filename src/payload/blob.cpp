@@ -21,20 +21,15 @@ Bytes Blob::plainCopy() const {
     return copy;
 }
 
-uint8_t Blob::plainByte(size_t i) const {
-    return stored_[i] ^ blobKeystreamByte(i, stored_.size(), kind_);
-}
+uint8_t Blob::plainByte(size_t i) const { return stored_[i] ^ blobKeystreamByte(i, stored_.size(), kind_); }
 
-void Blob::setPlainByte(size_t i, uint8_t value) {
-    stored_[i] = value ^ blobKeystreamByte(i, stored_.size(), kind_);
-}
+void Blob::setPlainByte(size_t i, uint8_t value) { stored_[i] = value ^ blobKeystreamByte(i, stored_.size(), kind_); }
 
 bool CompressedBlob::fromPlain(BlobKind kind, const uint8_t* bytes, size_t size, CompressedBlob& out) {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
     uLongf bound = compressBound(static_cast<uLong>(size));
     Bytes compressed(bound);
-    if (compress2(compressed.data(), &bound, bytes, static_cast<uLong>(size), Z_BEST_COMPRESSION) != Z_OK)
-        return false;
+    if (compress2(compressed.data(), &bound, bytes, static_cast<uLong>(size), Z_BEST_COMPRESSION) != Z_OK) return false;
     compressed.resize(bound);
     out.blob_ = Blob::fromPlain(kind, compressed);
     out.uncompressedSize_ = static_cast<int32_t>(size);
@@ -53,8 +48,7 @@ bool CompressedBlob::decode(Bytes& out) const {
     // uncompress needs a non-null destination even for a zero-byte result.
     Bytef empty = 0;
     Bytef* destination = output.empty() ? &empty : output.data();
-    if (uncompress(destination, &outLength, plain.data(), static_cast<uLong>(plain.size())) != Z_OK)
-        return false;
+    if (uncompress(destination, &outLength, plain.data(), static_cast<uLong>(plain.size())) != Z_OK) return false;
     output.resize(outLength);
     out = std::move(output);
     return true;

@@ -16,10 +16,14 @@ enum class BlobKind : uint8_t { Movie, Splash, Tray, File };
 
 constexpr uint8_t blobAddend(BlobKind kind) {
     switch (kind) {
-    case BlobKind::Movie: return VYN_MOVIE_ADDEND;
-    case BlobKind::Splash: return VYN_SPLASH_ADDEND;
-    case BlobKind::Tray: return VYN_TRAY_ADDEND;
-    case BlobKind::File: return VYN_FILE_ADDEND;
+    case BlobKind::Movie:
+        return VYN_MOVIE_ADDEND;
+    case BlobKind::Splash:
+        return VYN_SPLASH_ADDEND;
+    case BlobKind::Tray:
+        return VYN_TRAY_ADDEND;
+    case BlobKind::File:
+        return VYN_FILE_ADDEND;
     }
     return 0;
 }

@@ -19,8 +19,7 @@ public:
         const Bytes& stored = b.blob().stored();
         if (stored.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
         return out_.writeInt32(static_cast<int32_t>(stored.size())) &&
-               out_.writeInt32(stored.empty() ? 0 : b.uncompressedSize()) &&
-               out_.write(stored.data(), stored.size());
+               out_.writeInt32(stored.empty() ? 0 : b.uncompressedSize()) && out_.write(stored.data(), stored.size());
     }
     bool fileEntry(FileEntry& e) { return out_.writeInt32(e.tag) && out_.writeSizedBytes(e.bytes.stored()); }
     bool protectedValue(ProtectedValue& p) { return out_.writeInt32(1) && out_.writeSizedBytes(p.data()); }

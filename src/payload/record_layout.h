@@ -9,15 +9,13 @@ namespace vyn::payload {
 
 template <class Io>
 bool transferForm(Io& io, FormDefinition& f) {
-    if (!(io.int32(f.recordVersion) && io.text(f.name) && io.flag(f.centered) && io.int32(f.x) &&
-          io.int32(f.y) && io.int32(f.sizeUnit) && io.int32(f.width) && io.int32(f.height) &&
-          io.int32(f.formKind) && io.int32(f.borderStyle) && io.flag(f.maximizeBox) &&
-          io.flag(f.minimizeBox) && io.flag(f.systemMenu) && io.int32(f.windowState) &&
-          io.flag(f.scaleToWindow) && io.flag(f.keepAspectRatio) && io.flag(f.visibleAtStart) &&
-          io.flag(f.alwaysOnTop) && io.int32(f.reservedInt1) && io.int32(f.reservedInt2) &&
+    if (!(io.int32(f.recordVersion) && io.text(f.name) && io.flag(f.centered) && io.int32(f.x) && io.int32(f.y) &&
+          io.int32(f.sizeUnit) && io.int32(f.width) && io.int32(f.height) && io.int32(f.formKind) &&
+          io.int32(f.borderStyle) && io.flag(f.maximizeBox) && io.flag(f.minimizeBox) && io.flag(f.systemMenu) &&
+          io.int32(f.windowState) && io.flag(f.scaleToWindow) && io.flag(f.keepAspectRatio) &&
+          io.flag(f.visibleAtStart) && io.flag(f.alwaysOnTop) && io.int32(f.reservedInt1) && io.int32(f.reservedInt2) &&
           io.int32(f.opacity) && io.int32(f.reservedInt3) && io.int32(f.fadeIn) && io.int32(f.fadeOut) &&
-          io.text(f.reservedText) && io.flag(f.escapeKeyEnabled) && io.flag(f.altF4Closes) &&
-          io.blob(f.movie)))
+          io.text(f.reservedText) && io.flag(f.escapeKeyEnabled) && io.flag(f.altF4Closes) && io.blob(f.movie)))
         return false;
     const int32_t v = f.recordVersion;
     if (v >= 2 && !io.compressedBlob(f.shapeImage)) return false;
@@ -37,26 +35,22 @@ template <class Io>
 bool transferSettings(Io& io, ProjectSettings& s) {
     if (!(io.int32(s.version) && io.int32(s.applicationMode) && io.text(s.applicationTitle) &&
           io.text(s.reservedText1) && io.flag(s.trayIconAtStart) && io.flag(s.showInTaskbar) &&
-          io.flag(s.splashEnabled) && io.text(s.reservedText2) && io.int32(s.splashWidth) &&
-          io.int32(s.splashHeight) && io.int32(s.splashTime) &&
-          io.list(s.forms, [&](FormDefinition& f) { return transferForm(io, f); })))
+          io.flag(s.splashEnabled) && io.text(s.reservedText2) && io.int32(s.splashWidth) && io.int32(s.splashHeight) &&
+          io.int32(s.splashTime) && io.list(s.forms, [&](FormDefinition& f) { return transferForm(io, f); })))
         return false;
     const int32_t v = s.version;
     if (v >= 2 && !io.list(s.pluginImages, [&](FileEntry& e) { return io.fileEntry(e); })) return false;
-    if (v >= 3 && !io.map(s.secureVariables, [&](ProtectedValue& p) { return io.protectedValue(p); }))
-        return false;
+    if (v >= 3 && !io.map(s.secureVariables, [&](ProtectedValue& p) { return io.protectedValue(p); })) return false;
     if (v >= 4 && !io.map(s.embeddedFiles.entries(), [&](FileEntry& e) { return io.fileEntry(e); })) return false;
-    if (v >= 5 &&
-        !(io.list(s.reservedValues, [&](ProtectedValue& p) { return io.protectedValue(p); }) &&
-          io.int32(s.reservedInt1) && io.int32(s.reservedInt2) && io.int32(s.reservedInt3) &&
-          io.int32(s.reservedInt4) && io.flag(s.reservedFlag1) && io.text(s.reservedText3) &&
-          io.flag(s.passwordRequired) && io.int32(s.reservedInt5)))
+    if (v >= 5 && !(io.list(s.reservedValues, [&](ProtectedValue& p) { return io.protectedValue(p); }) &&
+                    io.int32(s.reservedInt1) && io.int32(s.reservedInt2) && io.int32(s.reservedInt3) &&
+                    io.int32(s.reservedInt4) && io.flag(s.reservedFlag1) && io.text(s.reservedText3) &&
+                    io.flag(s.passwordRequired) && io.int32(s.reservedInt5)))
         return false;
     if (v >= 6 && !io.compressedBlob(s.splashImage)) return false;
     if (v >= 7 && !io.text(s.password)) return false;
     if (v >= 8 && !io.compressedBlob(s.trayIcon)) return false;
-    if (v >= 9 && !io.map(s.globalVariables, [&](ProtectedValue& p) { return io.protectedValue(p); }))
-        return false;
+    if (v >= 9 && !io.map(s.globalVariables, [&](ProtectedValue& p) { return io.protectedValue(p); })) return false;
     if (v >= 10 && !(io.text(s.reservedText4) && io.text(s.reservedText5) && io.text(s.reservedText6) &&
                      io.text(s.reservedText7) && io.text(s.reservedText8) && io.text(s.reservedText9) &&
                      io.text(s.reservedText10)))

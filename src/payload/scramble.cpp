@@ -11,8 +11,7 @@ void scrambleText(uint8_t* data, size_t size) {
         data[offset] ^= static_cast<uint8_t>(kScrambleMultiplier * k + kTextAddend);
     }
     uint8_t* tail = data + 512 * blocks;
-    for (size_t j = 0; j < rest; ++j)
-        tail[j] ^= static_cast<uint8_t>(rest + kTextAddend + kScrambleMultiplier * j);
+    for (size_t j = 0; j < rest; ++j) tail[j] ^= static_cast<uint8_t>(rest + kTextAddend + kScrambleMultiplier * j);
 }
 
 void scrambleBlob(uint8_t* data, size_t size, BlobKind kind) {

@@ -15,21 +15,47 @@ namespace vyn::payload {
 inline constexpr int32_t kNewestSettingsVersion = 11;
 inline constexpr int32_t kNewestFormVersion = 10;
 
+// What the stored numbers mean. The fields stay plain integers, because a record may hold any
+// value and the runtime treats the values it does not know as the first one.
+enum ApplicationMode : int32_t {
+    kApplicationModeNormal = 0,
+    kApplicationModeScreensaver = 1,
+    kApplicationModeKiosk = 2,
+};
+
+enum FormKind : int32_t {
+    kFormKindOrdinary = 0,
+    kFormKindAlphaLayered = 1,  // one opacity for the whole window
+    kFormKindShaped = 2,        // cut to the outline of the shape picture
+    kFormKindTransparent = 3,   // every pixel takes its transparency from the movie
+};
+
+enum WindowState : int32_t {
+    kWindowStateNormal = 0,
+    kWindowStateMinimized = 1,
+    kWindowStateMaximized = 2,
+};
+
+enum SizeUnit : int32_t {
+    kUnitPixels = 0,
+    kUnitPercentOfScreen = 1,
+};
+
 struct FormDefinition {
     int32_t recordVersion = kNewestFormVersion;
     Text name;
     bool centered = false;
     int32_t x = 0;
     int32_t y = 0;
-    int32_t sizeUnit = 0;  // 0 pixels, 1 percent of the primary screen
+    int32_t sizeUnit = kUnitPixels;
     int32_t width = 0;
     int32_t height = 0;
-    int32_t formKind = 0;     // 0 ordinary, 1 layered, 2 shaped, 3 per-pixel transparent
+    int32_t formKind = kFormKindOrdinary;
     int32_t borderStyle = 0;  // 0 standard .. 5 noborder
     bool maximizeBox = false;
     bool minimizeBox = false;
     bool systemMenu = false;
-    int32_t windowState = 0;  // 1 minimised, 2 maximised
+    int32_t windowState = kWindowStateNormal;
     bool scaleToWindow = false;
     bool keepAspectRatio = false;
     bool visibleAtStart = false;
@@ -51,7 +77,7 @@ struct FormDefinition {
     int32_t middleButtonMode = 0;
     int32_t rightButtonMode = 0;
     Text title = u"form";
-    int32_t positionUnit = 0;
+    int32_t positionUnit = kUnitPixels;
     Blob previewMovie{BlobKind::Movie};
     Blob reservedBlob{BlobKind::Movie};
     bool fixedPlayerSize = false;
@@ -77,7 +103,7 @@ struct FormDefinition {
 
 struct ProjectSettings {
     int32_t version = kNewestSettingsVersion;
-    int32_t applicationMode = 0;  // 0 application, 1 screensaver, 2 kiosk
+    int32_t applicationMode = kApplicationModeNormal;
     Text applicationTitle;
     Text reservedText1;
     bool trayIconAtStart = false;

@@ -30,11 +30,23 @@ void compress(uint64_t state[8], const uint8_t block[128]) {
         const uint64_t s0 = rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39);
         const uint64_t maj = (a & b) ^ (a & c) ^ (b & c);
         const uint64_t t2 = s0 + maj;
-        h = g; g = f; f = e; e = d + t1;
-        d = c; c = b; b = a; a = t1 + t2;
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
     }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
 }
 
 }  // namespace

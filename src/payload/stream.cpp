@@ -11,8 +11,8 @@ namespace vyn::payload {
 bool PayloadInput::readInt32(int32_t& value) {
     uint8_t b[4];
     if (readBytes(b, 4) != 4) return false;
-    value = static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                                 (uint32_t(b[3]) << 24));
+    value =
+        static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
     return true;
 }
 
@@ -69,14 +69,20 @@ FileInput::FileInput(std::FILE* file) : file_(file) {
     const int64_t start = _ftelli64(file);
     if (_fseeki64(file, 0, SEEK_END) == 0) {
         const int64_t end = _ftelli64(file);
-        if (start >= 0 && end >= start) { position_ = uint64_t(start); size_ = uint64_t(end); }
+        if (start >= 0 && end >= start) {
+            position_ = uint64_t(start);
+            size_ = uint64_t(end);
+        }
         _fseeki64(file, start, SEEK_SET);
     }
 #else
     const off_t start = ftello(file);
     if (fseeko(file, 0, SEEK_END) == 0) {
         const off_t end = ftello(file);
-        if (start >= 0 && end >= start) { position_ = uint64_t(start); size_ = uint64_t(end); }
+        if (start >= 0 && end >= start) {
+            position_ = uint64_t(start);
+            size_ = uint64_t(end);
+        }
         fseeko(file, start, SEEK_SET);
     }
 #endif

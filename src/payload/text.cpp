@@ -19,10 +19,19 @@ bool utf8ToUtf16(std::string_view utf8, Text& out) {
         int extra;
         uint32_t cp;
         uint32_t minimum;
-        if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; minimum = 0x80; }
-        else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; minimum = 0x800; }
-        else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; minimum = 0x10000; }
-        else return false;
+        if ((b0 & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = b0 & 0x1F;
+            minimum = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = b0 & 0x0F;
+            minimum = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = b0 & 0x07;
+            minimum = 0x10000;
+        } else return false;
         if (n - i <= static_cast<size_t>(extra)) return false;
         for (int k = 1; k <= extra; ++k) {
             const uint8_t b = static_cast<uint8_t>(utf8[i + k]);
@@ -111,8 +120,7 @@ std::wstring toWide(std::u16string_view text) {
         std::wstring out;
         for (size_t i = 0; i < text.size(); ++i) {
             uint32_t cp = text[i];
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] <= 0xDFFF) {
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
                 ++i;
             }

@@ -17,8 +17,8 @@ std::string xmlUnescape(std::string_view text);
 
 // One argument of an ExternalInterface call made by the movie.
 struct InvokeArgument {
-  enum class Kind { String, Null } kind = Kind::String;
-  std::string text;
+    enum class Kind { String, Null } kind = Kind::String;
+    std::string text;
 };
 
 // <invoke name="NAME" returntype="xml"><arguments><string>..</string>...</arguments></invoke>,
@@ -30,8 +30,8 @@ std::string buildInvokeRequest(std::string_view name, const std::vector<InvokeAr
 // <null/> "null", <undefined/> "undefined". Container texts put strings in without escaping, so
 // a string's content runs up to the next "</string>".
 struct InvokeRequest {
-  std::string name;
-  std::vector<std::string> args;
+    std::string name;
+    std::vector<std::string> args;
 };
 bool parseInvokeRequest(std::string_view text, InvokeRequest& out);
 

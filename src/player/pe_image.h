@@ -18,39 +18,39 @@
 namespace vyn::player {
 
 class PeImage {
- public:
-  // Maps a DLL image built for this process's machine: sections, base relocations, imports (by
-  // name and by ordinal), memory protections, the x64 unwind table, TLS callbacks and the entry
-  // point. Returns null, with a reason, for anything that is not such an image or that fails to
-  // start; nothing is left mapped or loaded then.
-  static std::unique_ptr<PeImage> load(const void* bytes, size_t size, std::string* error);
+public:
+    // Maps a DLL image built for this process's machine: sections, base relocations, imports (by
+    // name and by ordinal), memory protections, the x64 unwind table, TLS callbacks and the entry
+    // point. Returns null, with a reason, for anything that is not such an image or that fails to
+    // start; nothing is left mapped or loaded then.
+    static std::unique_ptr<PeImage> load(const void* bytes, size_t size, std::string* error);
 
-  // Runs the detach notifications, releases the imports and unmaps the image.
-  ~PeImage();
-  PeImage(const PeImage&) = delete;
-  PeImage& operator=(const PeImage&) = delete;
+    // Runs the detach notifications, releases the imports and unmaps the image.
+    ~PeImage();
+    PeImage(const PeImage&) = delete;
+    PeImage& operator=(const PeImage&) = delete;
 
-  // The address of an exported function, or null (forwarded exports are not followed).
-  void* symbol(const char* name) const;
-  HINSTANCE base() const { return reinterpret_cast<HINSTANCE>(base_); }
+    // The address of an exported function, or null (forwarded exports are not followed).
+    void* symbol(const char* name) const;
+    HINSTANCE base() const { return reinterpret_cast<HINSTANCE>(base_); }
 
- private:
-  PeImage() = default;
-  bool map(const uint8_t* bytes, size_t size, std::string& error);
-  bool relocate(std::string& error);
-  bool bindImports(std::string& error);
-  void protect();
-  void callTls(DWORD reason);
-  // True when [rva, rva + length) lies inside the mapped image.
-  bool inside(size_t rva, size_t length) const { return rva <= size_ && length <= size_ - rva; }
-  bool nameAt(size_t rva, const char*& name) const;
+private:
+    PeImage() = default;
+    bool map(const uint8_t* bytes, size_t size, std::string& error);
+    bool relocate(std::string& error);
+    bool bindImports(std::string& error);
+    void protect();
+    void callTls(DWORD reason);
+    // True when [rva, rva + length) lies inside the mapped image.
+    bool inside(size_t rva, size_t length) const { return rva <= size_ && length <= size_ - rva; }
+    bool nameAt(size_t rva, const char*& name) const;
 
-  uint8_t* base_ = nullptr;
-  size_t size_ = 0;
-  IMAGE_NT_HEADERS* nt_ = nullptr;
-  std::vector<HMODULE> imports_;
-  bool unwindRegistered_ = false;
-  bool attached_ = false;
+    uint8_t* base_ = nullptr;
+    size_t size_ = 0;
+    IMAGE_NT_HEADERS* nt_ = nullptr;
+    std::vector<HMODULE> imports_;
+    bool unwindRegistered_ = false;
+    bool attached_ = false;
 };
 
 }  // namespace vyn::player

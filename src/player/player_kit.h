@@ -38,7 +38,7 @@
 #pragma once
 
 #include <windows.h>
-#include <objidl.h>   // IStream
+#include <objidl.h>  // IStream
 
 #include <cstddef>
 
@@ -62,8 +62,7 @@ void unloadKit(Kit* kit);
 // The load-external-resource handler: called on the player's thread whenever the movie asks for a
 // resource by URL. Returning S_OK (0) with *stream set supplies the resource (the kit reads it and
 // releases the reference it was given). Any other status, or no stream, declines.
-using LoadResourceHandler = HRESULT (*)(const wchar_t* url, IStream** stream, HWND player,
-                                        void* context);
+using LoadResourceHandler = HRESULT (*)(const wchar_t* url, IStream** stream, HWND player, void* context);
 
 // Registers a handler with its context (the runtime registers one per form, with the form as
 // context). Handlers are asked in registration order until one supplies the resource.
@@ -85,22 +84,22 @@ bool transparencySupported();
 // style 0x80000001); otherwise an ordinary player (give WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN
 // and the parent), whose window mode is set to "opaque". Returns the window or null.
 // DestroyWindow releases a player.
-HWND createPlayerWindow(Kit* kit, DWORD exStyle, DWORD style, int x, int y, int width, int height,
-                        HWND parent, HINSTANCE instance);
+HWND createPlayerWindow(Kit* kit, DWORD exStyle, DWORD style, int x, int y, int width, int height, HWND parent,
+                        HINSTANCE instance);
 
 // True when the window is a player window of some kit (not its inner window).
 bool isPlayerWindow(HWND window);
 
 // Properties (set).
-HRESULT putMovie(HWND player, const wchar_t* url);          // path or URL; loads it into level 0
-HRESULT putScale(HWND player, const wchar_t* scale);        // "NoScale", "ExactFit", "ShowAll"
-HRESULT putScaleMode(HWND player, long mode);               // 0 ShowAll, 1 NoBorder, 2 ExactFit, 3 NoScale
-HRESULT putAlignMode(HWND player, long mode);               // bit set: 1 left, 2 right, 4 top, 8 bottom
-HRESULT putBackgroundColor(HWND player, long rgb);          // 0x00RRGGBB; -1 = the movie's own colour
-HRESULT putBGColor(HWND player, const wchar_t* colour);     // "RRGGBB" or "#RRGGBB"
-HRESULT putBase(HWND player, const wchar_t* base);          // base for the movie's relative URLs
-HRESULT putFlashVars(HWND player, const wchar_t* vars);     // name=value pairs joined by "&"
-HRESULT putWMode(HWND player, const wchar_t* mode);         // "window", "opaque", "transparent"
+HRESULT putMovie(HWND player, const wchar_t* url);       // path or URL; loads it into level 0
+HRESULT putScale(HWND player, const wchar_t* scale);     // "NoScale", "ExactFit", "ShowAll"
+HRESULT putScaleMode(HWND player, long mode);            // 0 ShowAll, 1 NoBorder, 2 ExactFit, 3 NoScale
+HRESULT putAlignMode(HWND player, long mode);            // bit set: 1 left, 2 right, 4 top, 8 bottom
+HRESULT putBackgroundColor(HWND player, long rgb);       // 0x00RRGGBB; -1 = the movie's own colour
+HRESULT putBGColor(HWND player, const wchar_t* colour);  // "RRGGBB" or "#RRGGBB"
+HRESULT putBase(HWND player, const wchar_t* base);       // base for the movie's relative URLs
+HRESULT putFlashVars(HWND player, const wchar_t* vars);  // name=value pairs joined by "&"
+HRESULT putWMode(HWND player, const wchar_t* mode);      // "window", "opaque", "transparent"
 
 // Methods.
 HRESULT loadMovie(HWND player, int layer, const wchar_t* url);
@@ -156,8 +155,8 @@ HRESULT getInnerWindow(HWND player, HWND* inner);
 constexpr UINT kFlashCallCode = 0x13FA;
 
 struct FlashCallNotify {
-  NMHDR hdr;                 // hwndFrom: the player window; idFrom: its control id; code: kFlashCallCode
-  const wchar_t* request;    // the XML request text, zero-terminated
+    NMHDR hdr;               // hwndFrom: the player window; idFrom: its control id; code: kFlashCallCode
+    const wchar_t* request;  // the XML request text, zero-terminated
 };
 
 }  // namespace vyn::player

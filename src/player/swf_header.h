@@ -15,20 +15,20 @@ inline constexpr unsigned kDefineBinaryDataTag = 87;
 inline constexpr unsigned kSetBackgroundColorTag = 9;
 
 struct SwfInfo {
-  bool compressed = false;       // "CWS" (zlib) rather than "FWS"
-  unsigned version = 0;
-  uint32_t fileLength = 0;       // as declared in the header, uncompressed
-  int32_t xMinTwips = 0, xMaxTwips = 0, yMinTwips = 0, yMaxTwips = 0;
-  unsigned frameRate256 = 0;     // frames per second, 8.8 fixed point
-  unsigned frameCount = 0;
-  bool hasBackground = false;
-  uint32_t backgroundRgb = 0;    // 0x00RRGGBB
-  bool hasScript = false;
-  std::string script;            // UTF-8, without the magic line
+    bool compressed = false;  // "CWS" (zlib) rather than "FWS"
+    unsigned version = 0;
+    uint32_t fileLength = 0;  // as declared in the header, uncompressed
+    int32_t xMinTwips = 0, xMaxTwips = 0, yMinTwips = 0, yMaxTwips = 0;
+    unsigned frameRate256 = 0;  // frames per second, 8.8 fixed point
+    unsigned frameCount = 0;
+    bool hasBackground = false;
+    uint32_t backgroundRgb = 0;  // 0x00RRGGBB
+    bool hasScript = false;
+    std::string script;  // UTF-8, without the magic line
 
-  int widthPixels() const { return (xMaxTwips - xMinTwips) / 20; }
-  int heightPixels() const { return (yMaxTwips - yMinTwips) / 20; }
-  double frameRate() const { return frameRate256 / 256.0; }
+    int widthPixels() const { return (xMaxTwips - xMinTwips) / 20; }
+    int heightPixels() const { return (yMaxTwips - yMinTwips) / 20; }
+    double frameRate() const { return frameRate256 / 256.0; }
 };
 
 // Reads a movie from its bytes. Fails, with a one-line reason, when the signature is not "FWS" or

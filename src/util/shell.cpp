@@ -11,19 +11,40 @@ namespace vyn::util {
 UINT messageBoxFlags(uint16_t kind) {
     UINT flags = 0;
     switch (kind & 0xFF) {
-    case 0x01: flags |= MB_ICONQUESTION; break;
-    case 0x02: flags |= MB_ICONSTOP; break;
-    case 0x04: flags |= MB_ICONINFORMATION; break;
-    case 0x08: flags |= MB_ICONEXCLAMATION; break;
-    default: break;
+    case 0x01:
+        flags |= MB_ICONQUESTION;
+        break;
+    case 0x02:
+        flags |= MB_ICONSTOP;
+        break;
+    case 0x04:
+        flags |= MB_ICONINFORMATION;
+        break;
+    case 0x08:
+        flags |= MB_ICONEXCLAMATION;
+        break;
+    default:
+        break;
     }
     switch (kind >> 8) {
-    case 0x02: flags |= MB_OKCANCEL; break;
-    case 0x04: flags |= MB_RETRYCANCEL; break;
-    case 0x08: flags |= MB_YESNO; break;
-    case 0x10: flags |= MB_YESNOCANCEL; break;
-    case 0x20: flags |= MB_OKCANCEL; break;
-    default: flags |= MB_OK; break;
+    case 0x02:
+        flags |= MB_OKCANCEL;
+        break;
+    case 0x04:
+        flags |= MB_RETRYCANCEL;
+        break;
+    case 0x08:
+        flags |= MB_YESNO;
+        break;
+    case 0x10:
+        flags |= MB_YESNOCANCEL;
+        break;
+    case 0x20:
+        flags |= MB_OKCANCEL;
+        break;
+    default:
+        flags |= MB_OK;
+        break;
     }
     return flags;
 }
@@ -35,14 +56,22 @@ int messageResultCode(int answer, uint16_t kind) {
         return kResultNone;
     }
     switch (answer) {
-    case IDABORT: return kResultAbort;
-    case IDCANCEL: return kResultCancel;
-    case IDIGNORE: return kResultIgnore;
-    case IDNO: return kResultNo;
-    case IDOK: return kResultOk;
-    case IDRETRY: return kResultRetry;
-    case IDYES: return kResultYes;
-    default: return kResultNone;
+    case IDABORT:
+        return kResultAbort;
+    case IDCANCEL:
+        return kResultCancel;
+    case IDIGNORE:
+        return kResultIgnore;
+    case IDNO:
+        return kResultNo;
+    case IDOK:
+        return kResultOk;
+    case IDRETRY:
+        return kResultRetry;
+    case IDYES:
+        return kResultYes;
+    default:
+        return kResultNone;
     }
 }
 
@@ -66,7 +95,8 @@ int showMessage(const std::wstring& text, const std::wstring& caption, uint16_t 
     const bool relabel = (kind >> 8) == 0x20;
     HHOOK previous = relabelHook;
     if (relabel) relabelHook = SetWindowsHookExW(WH_CBT, relabelButtons, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(owner ? owner : GetDesktopWindow(), text.c_str(), caption.c_str(), messageBoxFlags(kind));
+    const int answer =
+        MessageBoxW(owner ? owner : GetDesktopWindow(), text.c_str(), caption.c_str(), messageBoxFlags(kind));
     if (relabel) {
         if (relabelHook) UnhookWindowsHookEx(relabelHook);
         relabelHook = previous;

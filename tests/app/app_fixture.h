@@ -75,8 +75,7 @@ public:
             const size_t tab = line.find(L'\t');
             if (tab != std::wstring::npos && line.compare(tab + 1, operation.size() + 1, operation + L"\t") == 0)
                 found.push_back(line);
-            else if (tab != std::wstring::npos && line.substr(tab + 1) == operation)
-                found.push_back(line);
+            else if (tab != std::wstring::npos && line.substr(tab + 1) == operation) found.push_back(line);
         }
         return found;
     }

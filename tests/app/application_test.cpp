@@ -174,7 +174,8 @@ TEST_F(ApplicationTest, FormsAtRunTime) {
     EXPECT_TRUE(style & WS_MAXIMIZEBOX);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_TRUE(GetWindowLongPtrW(palette->getWindow(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-    EXPECT_FALSE(GetWindowLongPtrW(capital->getWindow(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW) << "\"Tool\" is no style name";
+    EXPECT_FALSE(GetWindowLongPtrW(capital->getWindow(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW)
+        << "\"Tool\" is no style name";
     RECT client;
     GetClientRect(palette->getWindow(), &client);
     EXPECT_EQ(client.right, 200);
@@ -205,8 +206,9 @@ TEST_F(ApplicationTest, TransparentFormsDrawInALayeredPlayerAboveAnInvisibleForm
     HWND window = form->getWindow();
     HWND player = form->playerWindow();
     // Asked for: visible and a system menu; the system gives every overlapped window a caption.
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & ~static_cast<DWORD>(WS_CLIPSIBLINGS | WS_CAPTION),
-              0x10080000u);
+    EXPECT_EQ(
+        static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & ~static_cast<DWORD>(WS_CLIPSIBLINGS | WS_CAPTION),
+        0x10080000u);
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
     BYTE alpha = 255;
     DWORD flags = 0;

@@ -38,7 +38,8 @@ class BridgeApp : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = util::tempDirectory() + L"vyn-bridge-" + std::to_wstring(GetCurrentProcessId()) + L"-" + widen(info->name());
+        dir_ = util::tempDirectory() + L"vyn-bridge-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               widen(info->name());
         CreateDirectoryW(dir_.c_str(), nullptr);
         temp_ = dir_ + L"\\temp";
         CreateDirectoryW(temp_.c_str(), nullptr);
@@ -50,14 +51,15 @@ protected:
         const std::wstring movie = dir_ + L"\\" + widen(name) + L".swf";
         EXPECT_TRUE(writeFile(movie, scriptedMovie(script)));
         return R"({"name": ")" + name + R"(", "title": "Bridge )" + name + R"(", "width": 200, "height": 120,
-                   "visibleAtStart": true, "movie": ")" + jsonPath(movie) + R"("})";
+                   "visibleAtStart": true, "movie": ")" +
+               jsonPath(movie) + R"("})";
     }
 
     // Packs a project of these forms with an application mode and starts it.
     bool start(Process& app, int mode, const std::string& forms) {
         const std::wstring project = dir_ + L"\\project.json";
-        EXPECT_TRUE(writeFile(project, R"({"applicationTitle": "Bridge", "applicationMode": )" +
-                                           std::to_string(mode) + R"(, "forms": [)" + forms + "]}"));
+        EXPECT_TRUE(writeFile(project, R"({"applicationTitle": "Bridge", "applicationMode": )" + std::to_string(mode) +
+                                           R"(, "forms": [)" + forms + "]}"));
         const std::wstring exe = dir_ + L"\\bridge.exe";
         const std::wstring command = L"\"" + hostPath(VYN_PACK_PATH) + L"\" build \"" + project + L"\" --runtime \"" +
                                      hostPath(VYN_RUNTIME_PATH) + L"\" -o \"" + exe + L"\"";
@@ -104,11 +106,17 @@ protected:
 // Both forms' movies perform the handshake; each sees itself marked in the form list.
 TEST_F(BridgeApp, HandshakeFromEachForm) {
     auto handshake = [](const std::string& id) {
-        return "call vyn.hasEI\nlog hasEI " + id + " [${reply}]\n"
-               "call vyn.initialise " + id + " \"<{tarn}>\"\n"
+        return "call vyn.hasEI\nlog hasEI " + id +
+               " [${reply}]\n"
+               "call vyn.initialise " +
+               id +
+               " \"<{tarn}>\"\n"
                "expect-reply \"Extensions<{!!z!!}>*\"\n"
-               "call vyn.initforms " + id + " \"<{tarn}>\"\nlog forms " + id + " [${reply}]\n"
-               "call vyn.flash9ready " + id + " \"<{tarn}>\"\nlog ready " + id + " [${reply}]\n";
+               "call vyn.initforms " +
+               id + " \"<{tarn}>\"\nlog forms " + id +
+               " [${reply}]\n"
+               "call vyn.flash9ready " +
+               id + " \"<{tarn}>\"\nlog ready " + id + " [${reply}]\n";
     };
     Process app;
     ASSERT_TRUE(start(app, 0, scriptedForm("main", handshake("0")) + "," + scriptedForm("second", handshake("1"))));
@@ -116,9 +124,11 @@ TEST_F(BridgeApp, HandshakeFromEachForm) {
     const std::string trace = runScripts(app, 2, boxes);
     EXPECT_EQ(boxes, 0);
     EXPECT_NE(trace.find("forms 0 [main<{!z!}>standard<{!z!}>thisForm<{!z!!}>second<{!z!}>standard<{!z!!}>]"),
-              std::string::npos) << trace;
+              std::string::npos)
+        << trace;
     EXPECT_NE(trace.find("forms 1 [main<{!z!}>standard<{!z!!}>second<{!z!}>standard<{!z!}>thisForm<{!z!!}>]"),
-              std::string::npos) << trace;
+              std::string::npos)
+        << trace;
     EXPECT_NE(trace.find("ready 1 []"), std::string::npos) << trace;
     // One counter for the process: the two answers differ.
     const size_t a = trace.find("hasEI 0 ["), b = trace.find("hasEI 1 [");
@@ -147,8 +157,9 @@ TEST_F(BridgeApp, ModulesOfTheApplicationMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " in mode " + std::to_string(c.mode));
         Process app;
-        ASSERT_TRUE(start(app, c.mode, scriptedForm("main", std::string("call ") + c.command +
-                                                               " 0 \"<{tarn}>\\\"false\\\"\"\nlog reply [${reply}]\n")));
+        ASSERT_TRUE(start(app, c.mode,
+                          scriptedForm("main", std::string("call ") + c.command +
+                                                   " 0 \"<{tarn}>\\\"false\\\"\"\nlog reply [${reply}]\n")));
         int boxes = 0;
         const std::string trace = runScripts(app, 1, boxes);
         EXPECT_EQ(boxes, c.answered ? 0 : 1);

@@ -72,8 +72,8 @@ TEST(FormEvents, DroppedFilesArriveAsOneArgumentAndAnArrayWithDoubledBackslashes
     expectCalls(dragDropEventCalls({L"C:\\a.txt", L"D:\\b c.png"}),
                 {L"onDragDrop", L"C:\\a.txt|D:\\b c.png", L"@:@{}@",
                  L"DragDrop{}Application{}{}files<{z}>[\"C:\\\\a.txt\",\"D:\\\\b c.png\"]"});
-    expectCalls(dragDropEventCalls({L"C:\\only.txt"}),
-                {L"onDragDrop", L"C:\\only.txt", L"@:@{}@", L"DragDrop{}Application{}{}files<{z}>[\"C:\\\\only.txt\"]"});
+    expectCalls(dragDropEventCalls({L"C:\\only.txt"}), {L"onDragDrop", L"C:\\only.txt", L"@:@{}@",
+                                                        L"DragDrop{}Application{}{}files<{z}>[\"C:\\\\only.txt\"]"});
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ TEST(FormLayout, StyleFlagsComeFromTheDefinition) {
     d.borderStyle = 3;
     d.formKind = 1;
     d.fixedPlayerSize = true;
-    EXPECT_EQ(styleFlagsFor(d), 0x2u | 0x1u | 0x4u | 0x10u | 0x20u | 0x40u | 0x80u | 0x2000u | 0x80000u | 0x400000u |
-                                    0x1000000u);
+    EXPECT_EQ(styleFlagsFor(d),
+              0x2u | 0x1u | 0x4u | 0x10u | 0x20u | 0x40u | 0x80u | 0x2000u | 0x80000u | 0x400000u | 0x1000000u);
 
     payload::FormDefinition e;
     e.windowState = 1;

@@ -48,8 +48,9 @@ TEST_F(FormOperations, BorderStylesSetTheirBitsAndEveryTextTakesTheTopmostStateA
         const wchar_t* text;
         bool toolWindow, thickFrame, border;
     } rows[] = {
-        {L"sizeabletool", true, true, true},  {L"standard", false, false, true}, {L"sizeablestandard", false, true, true},
-        {L"tool", true, false, true},         {L"noborder", false, false, false},
+        {L"sizeabletool", true, true, true},      {L"standard", false, false, true},
+        {L"sizeablestandard", false, true, true}, {L"tool", true, false, true},
+        {L"noborder", false, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -88,7 +89,11 @@ TEST_F(FormOperations, OnlyTheExactTextFalseBringsTheTitleBarBack) {
         form.setTitleBarHidden(text);
         EXPECT_EQ(style(window) & WS_CAPTION, 0);
     }
-    const RECT before = [&] { RECT r; GetWindowRect(window, &r); return r; }();
+    const RECT before = [&] {
+        RECT r;
+        GetWindowRect(window, &r);
+        return r;
+    }();
     form.setTitleBarHidden(L"false");
     EXPECT_EQ(style(window) & WS_CAPTION, WS_CAPTION);
     RECT after;
@@ -211,10 +216,13 @@ TEST_F(FormOperations, ATransparentFormsPlayerCoversItsWindowAfterMovesAndResize
 // inside it, `border` pixels from every edge.
 std::string squareBitmapFile(int size, int border) {
     using namespace vyn::testing::bmp;
-    const std::vector<uint8_t> bytes = bitmapFile(paint(size, size, [&](int x, int y) {
-        const bool inside = x >= border && x < size - border && y >= border && y < size - border;
-        return inside ? kWhite : kBlack;
-    }), 24);
+    const std::vector<uint8_t> bytes =
+        bitmapFile(paint(size, size,
+                         [&](int x, int y) {
+                             const bool inside = x >= border && x < size - border && y >= border && y < size - border;
+                             return inside ? kWhite : kBlack;
+                         }),
+                   24);
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -48,7 +48,8 @@ TEST_F(MovieCalls, TransportFollowsTheReadyDeclaration) {
     ASSERT_EQ(player::runMovieScript(form.playerWindow(),
                                      L"callback VYNAS3EVENTCALLBACK\ncall vyn.flash9ready 0 \"<{tarn}>\"\n"),
               S_OK);
-    ASSERT_TRUE(pumpUntil([&] { return !trace_.of(L"ScriptEnd").empty() || !trace_.of(L"ScriptFail").empty(); }, 10000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !trace_.of(L"ScriptEnd").empty() || !trace_.of(L"ScriptFail").empty(); }, 10000));
     ASSERT_TRUE(trace_.of(L"ScriptFail").empty());
     ASSERT_TRUE(form.flash9Ready);
 

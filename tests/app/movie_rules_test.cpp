@@ -65,7 +65,7 @@ TEST(MovieRules, ResourceRequestsAreServedFromTheCurrentDirectory) {
         {internalImage.c_str(), L"C:\\", L"C:\\images/a.png"},          // no second backslash
         {L"file://data/b.xml", L"C:\\app", L"C:\\appdata\\b.xml"},      // nothing inserted
         {L"file:///data/b.xml", L"C:\\app", L"C:\\app\\data\\b.xml"},
-        {upperPrefix.c_str(), L"C:\\app", nullptr},                      // the prefix is case-sensitive
+        {upperPrefix.c_str(), L"C:\\app", nullptr},  // the prefix is case-sensitive
         {L"http://example.com/a.png", L"C:\\app", nullptr},
         {L"C:\\Windows\\win.ini", L"C:\\app", nullptr},
         {internalClimb.c_str(), L"C:\\app", nullptr},

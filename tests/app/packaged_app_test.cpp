@@ -27,7 +27,9 @@ constexpr DWORD kExitFailed = static_cast<DWORD>(-1);
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 // A minimal SWF of a version.
-std::string movie(uint8_t version) { return std::string("FWS") + char(version) + std::string("\x0f\0\0\0\0\0\x0c\x01\0\0\0", 11); }
+std::string movie(uint8_t version) {
+    return std::string("FWS") + char(version) + std::string("\x0f\0\0\0\0\0\x0c\x01\0\0\0", 11);
+}
 
 class PackagedApp : public ::testing::Test {
 protected:
@@ -52,7 +54,8 @@ protected:
                       const std::wstring& output = L"") {
         const std::wstring project = root_ + L"\\" + std::wstring(name.begin(), name.end()) + L".json";
         EXPECT_TRUE(writeFile(project, json));
-        const std::wstring target = output.empty() ? dir_ + L"\\" + std::wstring(name.begin(), name.end()) + L".exe" : output;
+        const std::wstring target =
+            output.empty() ? dir_ + L"\\" + std::wstring(name.begin(), name.end()) + L".exe" : output;
         std::wstring command = L"\"" + hostPath(VYN_PACK_PATH) + L"\" build \"" + project + L"\" ";
         command += companion ? L"--companion" : L"--runtime \"" + hostPath(VYN_RUNTIME_PATH) + L"\"";
         command += L" -o \"" + target + L"\"";
@@ -155,10 +158,10 @@ TEST_F(PackagedApp, PasswordPromptOneAttempt) {
     };
     for (const PasswordCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring exe = pack(std::string("locked-") + c.what,
-                                      std::string(R"({"applicationTitle": "Locked app", "passwordRequired": true, )") +
-                                          c.passwordKey +
-                                          R"("forms": [{"name": "main", "title": "Unlocked", "width": 200,
+        const std::wstring exe =
+            pack(std::string("locked-") + c.what,
+                 std::string(R"({"applicationTitle": "Locked app", "passwordRequired": true, )") + c.passwordKey +
+                     R"("forms": [{"name": "main", "title": "Unlocked", "width": 200,
                                               "height": 100, "visibleAtStart": true, "movie": "v9.swf"}]})");
         Process app;
         ASSERT_TRUE(launch(app, exe));
@@ -322,12 +325,12 @@ class ScriptedApp : public PackagedApp {};
 // second call names a module that this application mode does not register.
 TEST_F(ScriptedApp, MovieCallsTheLibraryModule) {
     writeFile(dir_ + L"\\note.txt", "abc");
-    writeFile(dir_ + L"\\library.swf", scriptedMovie(
-        "call vyn.Application.Library.extractToVar 0 \"<{tarn}>\\\"note.txt\\\"\"\n"
-        "expect-reply \"*abc*\"\n"
-        "call vyn.Application.Library.extractToVar 0 \"<{tarn}>\\\"Note.txt\\\"\"\n"
-        "expect-reply \"*\\\"\\\"*\"\n"
-        "log library answered\n"));
+    writeFile(dir_ + L"\\library.swf",
+              scriptedMovie("call vyn.Application.Library.extractToVar 0 \"<{tarn}>\\\"note.txt\\\"\"\n"
+                            "expect-reply \"*abc*\"\n"
+                            "call vyn.Application.Library.extractToVar 0 \"<{tarn}>\\\"Note.txt\\\"\"\n"
+                            "expect-reply \"*\\\"\\\"*\"\n"
+                            "log library answered\n"));
     const std::string notePath = narrow(dir_ + L"\\note.txt");
     const std::string moviePath = narrow(dir_ + L"\\library.swf");
     auto escape = [](std::string p) {
@@ -336,9 +339,11 @@ TEST_F(ScriptedApp, MovieCallsTheLibraryModule) {
         return out;
     };
     const std::wstring exe = pack("library", R"({"applicationTitle": "Library", "showInTaskbar": true,
-        "embeddedFiles": {"note.txt": ")" + escape(notePath) + R"("},
+        "embeddedFiles": {"note.txt": ")" + escape(notePath) +
+                                                 R"("},
         "forms": [{"name": "main", "title": "Library movie", "width": 200, "height": 120,
-                   "visibleAtStart": true, "movie": ")" + escape(moviePath) + R"("}]})");
+                   "visibleAtStart": true, "movie": ")" +
+                                                 escape(moviePath) + R"("}]})");
     Process app;
     ASSERT_TRUE(launch(app, exe));
     HWND main = waitForWindow(app.id(), L"VYNTARN3WINDOW", L"Library movie", kWaitMs, app.handle());

@@ -29,9 +29,7 @@ protected:
     }
     void TearDown() override { util::deleteTree(root_); }
 
-    static void write(const std::wstring& path, const std::string& content) {
-        vyn::testing::writeFile(path, content);
-    }
+    static void write(const std::wstring& path, const std::string& content) { vyn::testing::writeFile(path, content); }
 
     // Serves a request with root\app as the current directory; the text of the stream or "".
     HRESULT serve(const std::wstring& url, std::string& content) {

@@ -28,10 +28,14 @@ struct FlagCase {
 
 TEST(ShowMessage, KindCodeSelectsIconAndButtons) {
     const FlagCase cases[] = {
-        {0x108, MB_ICONEXCLAMATION | MB_OK},        {0x2001, MB_ICONQUESTION | MB_OKCANCEL},
-        {0x300, MB_OK},                             {0x402, MB_ICONSTOP | MB_RETRYCANCEL},
-        {0x1004, MB_ICONINFORMATION | MB_YESNOCANCEL}, {0x810, MB_YESNO},
-        {0x200, MB_OKCANCEL},                       {0x0003, MB_OK},
+        {0x108, MB_ICONEXCLAMATION | MB_OK},
+        {0x2001, MB_ICONQUESTION | MB_OKCANCEL},
+        {0x300, MB_OK},
+        {0x402, MB_ICONSTOP | MB_RETRYCANCEL},
+        {0x1004, MB_ICONINFORMATION | MB_YESNOCANCEL},
+        {0x810, MB_YESNO},
+        {0x200, MB_OKCANCEL},
+        {0x0003, MB_OK},
     };
     for (const FlagCase& c : cases) EXPECT_EQ(messageBoxFlags(c.kind), c.flags) << std::hex << "kind 0x" << c.kind;
 }
@@ -220,9 +224,7 @@ TEST(DynamicLibrary, ABorrowedModuleIsNeverFreed) {
         EXPECT_NE(borrowed.librarySymbol("GetTickCount"), nullptr);
         EXPECT_TRUE(borrowed.unloadLibrary());
     }
-    {
-        DynamicLibrary borrowed = DynamicLibrary::borrow(kernel);
-    }  // destroyed while holding it
+    { DynamicLibrary borrowed = DynamicLibrary::borrow(kernel); }  // destroyed while holding it
     EXPECT_EQ(GetModuleHandleW(L"kernel32.dll"), kernel);
     EXPECT_NE(GetProcAddress(kernel, "GetTickCount"), nullptr);
 }

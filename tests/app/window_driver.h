@@ -46,7 +46,8 @@ inline BOOL CALLBACK collectWindow(HWND window, LPARAM lParam) {
 }
 
 // Top-level windows of a process, optionally of one class only; visibleOnly leaves hidden ones out.
-inline std::vector<HWND> topLevelWindows(DWORD processId, const wchar_t* windowClass = nullptr, bool visibleOnly = false) {
+inline std::vector<HWND> topLevelWindows(DWORD processId, const wchar_t* windowClass = nullptr,
+                                         bool visibleOnly = false) {
     WindowSearch search{processId, windowClass, visibleOnly, {}};
     EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;

@@ -59,7 +59,8 @@ TEST_F(WorkspaceTest, ANameTakenByAnotherRunMovesOnToTheNextValue) {
     second.clean();
     EXPECT_TRUE(exists(first.path() + L"\\first.txt")) << "each run removes only its own";
 
-    for (uint32_t i = 0; i < Workspace::kNameAttempts; ++i) CreateDirectoryW(workspacePathIn(temp_, 0x500 + i).c_str(), nullptr);
+    for (uint32_t i = 0; i < Workspace::kNameAttempts; ++i)
+        CreateDirectoryW(workspacePathIn(temp_, 0x500 + i).c_str(), nullptr);
     EXPECT_FALSE(third.createFrom(temp_, 0x500)) << "the attempts are bounded";
     EXPECT_TRUE(third.path().empty());
     EXPECT_FALSE(third.createFrom(temp_ + L"no such directory\\", 1));

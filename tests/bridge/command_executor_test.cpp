@@ -52,12 +52,14 @@ TEST_F(CommandExecutorTest, InitPpsvIsAlwaysInvalid) {
 TEST_F(CommandExecutorTest, InitFormsMarksTheCallingFormAndIsEncoded) {
     EXPECT_EQ(formListText(registry, 1),
               L"main<{!z!}>standard<{!z!!}>palette<{!z!}>transparent<{!z!}>thisForm<{!z!!}>");
-    EXPECT_EQ(executor.executeCommand(L"vyn.initforms", L"000001", L""),
-              L"main&lt;{!z!}&gt;standard&lt;{!z!!}&gt;palette&lt;{!z!}&gt;transparent&lt;{!z!}&gt;thisForm&lt;{!z!!}&gt;");
+    EXPECT_EQ(
+        executor.executeCommand(L"vyn.initforms", L"000001", L""),
+        L"main&lt;{!z!}&gt;standard&lt;{!z!!}&gt;palette&lt;{!z!}&gt;transparent&lt;{!z!}&gt;thisForm&lt;{!z!!}&gt;");
     // A form id that names no form: no entry is marked. Without digits the id reads as 0.
     EXPECT_EQ(formListText(registry, 9), L"main<{!z!}>standard<{!z!!}>palette<{!z!}>transparent<{!z!!}>");
-    EXPECT_EQ(executor.executeCommand(L"vyn.initforms", L"main", L""),
-              L"main&lt;{!z!}&gt;standard&lt;{!z!}&gt;thisForm&lt;{!z!!}&gt;palette&lt;{!z!}&gt;transparent&lt;{!z!!}&gt;");
+    EXPECT_EQ(
+        executor.executeCommand(L"vyn.initforms", L"main", L""),
+        L"main&lt;{!z!}&gt;standard&lt;{!z!}&gt;thisForm&lt;{!z!!}&gt;palette&lt;{!z!}&gt;transparent&lt;{!z!!}&gt;");
     EXPECT_EQ(formListText(ModuleRegistry(), 0), L"");
 }
 
@@ -65,7 +67,8 @@ TEST_F(CommandExecutorTest, InitialiseAnswersWithTheDescriptorForTheCallingForm)
     const std::wstring reply = executor.executeCommand(L"vyn.initialise", L"0", L"");
     EXPECT_EQ(reply.rfind(L"Extensions&lt;{!!z!!}&gt;&lt;{!z!!}&gt;GlobalVariables", 0), 0u) << reply.substr(0, 80);
     // The form has not declared itself an ActionScript 3 movie: backslashes arrive doubled.
-    EXPECT_NE(reply.find(L"path&lt;{z}&gt;string&lt;{z}&gt;ppsv&lt;{z}&gt;C:\\\\Apps\\\\&lt;{!z!}&gt;"), std::wstring::npos);
+    EXPECT_NE(reply.find(L"path&lt;{z}&gt;string&lt;{z}&gt;ppsv&lt;{z}&gt;C:\\\\Apps\\\\&lt;{!z!}&gt;"),
+              std::wstring::npos);
 }
 
 TEST_F(CommandExecutorTest, Flash9ReadyMarksOnlyAnExistingCallingForm) {
@@ -108,7 +111,7 @@ TEST_F(CommandExecutorTest, CommandsThatResolveToNothingGiveAnEmptyReply) {
          L"Error: couldn't locate method 'noSuchMethod' in runtime module: vyn.Application"},
         {L"vyn.application.echo", L"0", L"Error: couldn't locate runtime module: vyn.application"},
         {L"vyn.Application.", L"0", L"Error: couldn't locate method '' in runtime module: vyn.Application"},
-        {L"nodot", L"0", L""},  // no dot: nothing is looked up and nothing is shown
+        {L"nodot", L"0", L""},                  // no dot: nothing is looked up and nothing is shown
         {L"vyn.Application.echo", L"42", L""},  // no such form: no invocation, no message
     };
     for (const Case& c : cases) {

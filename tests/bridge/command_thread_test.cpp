@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "bridge/win32/command_thread.h"
-#include "forms/form_interface.h"
+#include "sdk/form_interface.h"
 #include "modules/module_registry.h"
 #include "test_modules.h"
 

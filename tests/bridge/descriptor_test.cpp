@@ -68,24 +68,74 @@ TEST(Descriptor, ListsEveryClassInOrderWithItsFormAndProperties) {
         int properties;  // -1: short form
     };
     const Expected expected[] = {
-        {L"Extensions", 0}, {L"GlobalVariables", 1}, {L"@Browser", 12}, {L"@ActiveX", 6},
-        {L"@MediaPlayer6", 13}, {L"@MediaPlayer", 19}, {L"@QuickTime", 9}, {L"@RealMedia", 9},
-        {L"@Shockwave", 8}, {L"@PDF7", 8}, {L"@PDF", 8}, {L"Application", 6},
-        {L"Application.Screensaver", 0}, {L"Application.Kiosk", 0}, {L"System", 15}, {L"System.Paths", 25},
-        {L"Dialogs.BrowseFile", 8}, {L"Dialogs", -1}, {L"Dialogs.BrowseFileUnicode", 6}, {L"Menu", 0},
-        {L"Menu.Tray", 2}, {L"Menu.Main", 1}, {L"Menu.Context", 1}, {L"Database.MySQL", 0},
-        {L"Database", 0}, {L"Database.MSAccess", 0}, {L"Database.ADO", 0}, {L"Database.SQLite", 0},
-        {L"FileExplorer", 0}, {L"FileExplorer.ComboBox", 0}, {L"FileExplorer.ListView", 0},
-        {L"FileExplorer.TreeView", 0}, {L"Input.Mouse", 0}, {L"Input.Joystick", 0}, {L"Input.Tablet", 0},
-        {L"String", 0}, {L"@DLL", 0}, {L"Network", 2}, {L"Process", 0}, {L"@FTP", 20}, {L"@Forms", 20},
-        {L"COMPort", 5}, {L"Flash", -1}, {L"FileSystem", -1}, {L"Network.UDP.Socket", -1},
-        {L"Network.TCP.Socket", -1}, {L"System.DirectX", -1}, {L"Network.Mail", -1},
-        {L"Dialogs.BrowseFolder", 2}, {L"System.JScript", -1}, {L"System.VBScript", -1}, {L"Encryption", -1},
-        {L"Image", -1}, {L"Image.ScreenCapture", -1}, {L"Exception", -1}, {L"Exception.DebugWindow", -1},
-        {L"Network.UDP.TFTP", -1}, {L"Network.HTTPD", -1}, {L"System.Registry", -1},
-        {L"Network.TCP.ProxyHTTP", -1}, {L"Clipboard", -1}, {L"Input.Twain", -1}, {L"Application.Library", -1},
-        {L"Network.TCP.FileServer", -1}, {L"Application.Timer", -1}, {L"FileSystem.BinaryFile", -1},
-        {L"@HTTP", 1}, {L"Audio", 0},
+        {L"Extensions", 0},
+        {L"GlobalVariables", 1},
+        {L"@Browser", 12},
+        {L"@ActiveX", 6},
+        {L"@MediaPlayer6", 13},
+        {L"@MediaPlayer", 19},
+        {L"@QuickTime", 9},
+        {L"@RealMedia", 9},
+        {L"@Shockwave", 8},
+        {L"@PDF7", 8},
+        {L"@PDF", 8},
+        {L"Application", 6},
+        {L"Application.Screensaver", 0},
+        {L"Application.Kiosk", 0},
+        {L"System", 15},
+        {L"System.Paths", 25},
+        {L"Dialogs.BrowseFile", 8},
+        {L"Dialogs", -1},
+        {L"Dialogs.BrowseFileUnicode", 6},
+        {L"Menu", 0},
+        {L"Menu.Tray", 2},
+        {L"Menu.Main", 1},
+        {L"Menu.Context", 1},
+        {L"Database.MySQL", 0},
+        {L"Database", 0},
+        {L"Database.MSAccess", 0},
+        {L"Database.ADO", 0},
+        {L"Database.SQLite", 0},
+        {L"FileExplorer", 0},
+        {L"FileExplorer.ComboBox", 0},
+        {L"FileExplorer.ListView", 0},
+        {L"FileExplorer.TreeView", 0},
+        {L"Input.Mouse", 0},
+        {L"Input.Joystick", 0},
+        {L"Input.Tablet", 0},
+        {L"String", 0},
+        {L"@DLL", 0},
+        {L"Network", 2},
+        {L"Process", 0},
+        {L"@FTP", 20},
+        {L"@Forms", 20},
+        {L"COMPort", 5},
+        {L"Flash", -1},
+        {L"FileSystem", -1},
+        {L"Network.UDP.Socket", -1},
+        {L"Network.TCP.Socket", -1},
+        {L"System.DirectX", -1},
+        {L"Network.Mail", -1},
+        {L"Dialogs.BrowseFolder", 2},
+        {L"System.JScript", -1},
+        {L"System.VBScript", -1},
+        {L"Encryption", -1},
+        {L"Image", -1},
+        {L"Image.ScreenCapture", -1},
+        {L"Exception", -1},
+        {L"Exception.DebugWindow", -1},
+        {L"Network.UDP.TFTP", -1},
+        {L"Network.HTTPD", -1},
+        {L"System.Registry", -1},
+        {L"Network.TCP.ProxyHTTP", -1},
+        {L"Clipboard", -1},
+        {L"Input.Twain", -1},
+        {L"Application.Library", -1},
+        {L"Network.TCP.FileServer", -1},
+        {L"Application.Timer", -1},
+        {L"FileSystem.BinaryFile", -1},
+        {L"@HTTP", 1},
+        {L"Audio", 0},
     };
     const std::vector<ParsedClass> classes = parseDescriptor(descriptorText(ModuleRegistry(), sampleValues()));
     ASSERT_EQ(classes.size(), std::size(expected));
@@ -111,8 +161,9 @@ TEST(Descriptor, ListsEveryClassInOrderWithItsFormAndProperties) {
 
 TEST(Descriptor, BeginsAndEndsAsMoviesExpect) {
     const std::wstring text = descriptorText(ModuleRegistry(), sampleValues());
-    EXPECT_EQ(text.rfind(L"Extensions<{!!z!!}><{!z!!}>GlobalVariables<{!!z!!}><{z}>string<{z}>ppsv<{z}><{!z!}><{!z!!}>", 0),
-              0u);
+    EXPECT_EQ(
+        text.rfind(L"Extensions<{!!z!!}><{!z!!}>GlobalVariables<{!!z!!}><{z}>string<{z}>ppsv<{z}><{!z!}><{!z!!}>", 0),
+        0u);
     const std::wstring end = L"@HTTP<{!!z!!}>id<{z}>integer<{z}>set<{z}>-1<{!z!}><{!z!!}>Audio<{!!z!!}><{!z!!}>";
     ASSERT_GE(text.size(), end.size());
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
@@ -137,11 +188,14 @@ TEST(Descriptor, IrregularEntriesAreWrittenExactly) {
               L"isInstalled<{z}>boolean<{z}>getset<{z}>0<{!z!}><{!z!!}>");
     EXPECT_EQ(entries[L"@RealMedia"].substr(10), entries[L"@QuickTime"].substr(10));
     EXPECT_EQ(entries[L"@PDF"].substr(4), entries[L"@PDF7"].substr(5));
-    EXPECT_NE(entries[L"@MediaPlayer6"].find(L"visible<{z}>boolean<{z}>getset<{z}>true<{!z!}>duration"), std::wstring::npos);
-    EXPECT_EQ(entries[L"Menu.Tray"],
-              L"Menu.Tray<{!!z!!}>iconHint<{z}>string<{z}>set<{z}> <{!z!}>menuType<{z}>string<{z}>set<{z}> <{!z!}><{!z!!}>");
+    EXPECT_NE(entries[L"@MediaPlayer6"].find(L"visible<{z}>boolean<{z}>getset<{z}>true<{!z!}>duration"),
+              std::wstring::npos);
+    EXPECT_EQ(
+        entries[L"Menu.Tray"],
+        L"Menu.Tray<{!!z!!}>iconHint<{z}>string<{z}>set<{z}> <{!z!}>menuType<{z}>string<{z}>set<{z}> <{!z!}><{!z!!}>");
     EXPECT_EQ(entries[L"Network"],
-              L"Network<{!!z!!}>IPAddress<{z}>string<{z}>getset<{z}> <{!z!}>isPresent<{z}>string<{z}>ppsv<{z}>true<{!z!}><{!z!!}>");
+              L"Network<{!!z!!}>IPAddress<{z}>string<{z}>getset<{z}> "
+              L"<{!z!}>isPresent<{z}>string<{z}>ppsv<{z}>true<{!z!}><{!z!!}>");
     EXPECT_EQ(entries[L"COMPort"].rfind(L"COMPort<{!!z!!}>initialDTR<{z}>string<{z}>getset<{z}>-1<{!z!}>", 0), 0u);
     EXPECT_EQ(entries[L"@Forms"].rfind(
                   L"@Forms<{!!z!!}>id<{z}>string<{z}>@set<{z}>0<{!z!}>type<{z}>string<{z}>@set<{z}>standard<{!z!}>"
@@ -214,7 +268,7 @@ TEST(Descriptor, ComputedValuesComeFromThePlatform) {
     EXPECT_EQ(values[L"System.Paths.commonAppData"], L"C:\\ProgramData\\");
     EXPECT_EQ(values[L"System.Paths.allUsersAppData"], L"C:\\ProgramData\\");
     EXPECT_EQ(values[L"System.Paths.temp"], L"C:\\Users\\me\\Temp\\");  // as the system gives it
-    EXPECT_EQ(values[L"System.Paths.commonAdminTools"], L"\\");        // a folder that is not there
+    EXPECT_EQ(values[L"System.Paths.commonAdminTools"], L"\\");         // a folder that is not there
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/form_interface.h"
+#include "sdk/form_interface.h"
 
 namespace vyn::testing {
 
@@ -39,9 +39,12 @@ public:
     bool isTopmost() override { return false; }
     const wchar_t* getDefinedTitle() override { return L""; }
     void setShapeFromFileAt(const std::wstring& path, int x, int y) override {}
-    void callMovieFunction(const std::wstring& name, const std::wstring& argumentText, const std::wstring& delimiter) override {}
-    void callMovieFunction2(const std::wstring& name, const std::wstring& argumentText, const std::wstring& delimiter) override {}
-    void setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight, const std::wstring& minWidth, const std::wstring& minHeight) override {}
+    void callMovieFunction(const std::wstring& name, const std::wstring& argumentText,
+                           const std::wstring& delimiter) override {}
+    void callMovieFunction2(const std::wstring& name, const std::wstring& argumentText,
+                            const std::wstring& delimiter) override {}
+    void setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight, const std::wstring& minWidth,
+                       const std::wstring& minHeight) override {}
     void disableFileDrop() override {}
     void enableFileDrop() override {}
     void gotoFrame(const std::wstring& frame) override {}
@@ -117,7 +120,8 @@ public:
     void setTrayMenuItemVisible(const std::wstring& item, bool visible) override {}
     void removeTrayMenuItem(const std::wstring& item) override {}
     void setTrayIcon(const std::wstring& iconPath) override {}
-    void showTrayBalloon(const std::wstring& title, const std::wstring& text, const std::wstring& iconKind, int timeoutMs, const std::wstring& callbackName) override {}
+    void showTrayBalloon(const std::wstring& title, const std::wstring& text, const std::wstring& iconKind,
+                         int timeoutMs, const std::wstring& callbackName) override {}
     void showTrayIcon() override {}
     void setTrayMenuMode(const std::wstring& mode) override {}
     void setTrayTooltip(const std::wstring& tip) override {}

@@ -148,7 +148,8 @@ TEST(ModuleRegistry, ShutdownStopsTheThreadThenClearsAndReleasesLibrariesInLoadO
     log.clear();
 
     auto registry = std::make_unique<ModuleRegistry>();
-    registry->addExtensionLibrary(std::make_unique<LoggingLibrary>(L"first", std::vector<RuntimeModule*>{&zip, &ftp}, log));
+    registry->addExtensionLibrary(
+        std::make_unique<LoggingLibrary>(L"first", std::vector<RuntimeModule*>{&zip, &ftp}, log));
     registry->addExtensionLibrary(std::make_unique<LoggingLibrary>(L"second", std::vector<RuntimeModule*>{&mail}, log));
     registry->addExtensionLibrary(nullptr);
     for (RuntimeModule* module : {static_cast<RuntimeModule*>(&zip), static_cast<RuntimeModule*>(&ftp),
@@ -211,10 +212,10 @@ TEST(RegisterBuiltInModules, RegistersTheModulesOfTheApplicationMode) {
         Log registered;
     };
     const Case cases[] = {
-        {kApplicationModeNormal, {L"vyn.Application", L"vyn.Application.Library", L"vyn.Application.Timer"}},
-        {kApplicationModeScreensaver,
+        {payload::kApplicationModeNormal, {L"vyn.Application", L"vyn.Application.Library", L"vyn.Application.Timer"}},
+        {payload::kApplicationModeScreensaver,
          {L"vyn.Application", L"vyn.Application.Library", L"vyn.Application.Screensaver", L"vyn.Application.Timer"}},
-        {kApplicationModeKiosk,
+        {payload::kApplicationModeKiosk,
          {L"vyn.Application", L"vyn.Application.Kiosk", L"vyn.Application.Library", L"vyn.Application.Timer"}},
         {7, {L"vyn.Application", L"vyn.Application.Library", L"vyn.Application.Timer"}},
     };
@@ -231,7 +232,7 @@ TEST(RegisterBuiltInModules, RegistersTheModulesOfTheApplicationMode) {
         Log names;
         for (const auto& entry : registry.modules()) names.push_back(entry.first);
         EXPECT_EQ(names, c.registered) << "mode " << c.mode;  // these happen to be in key order too
-        EXPECT_EQ(registry.findModule(L"vyn.Application.Kiosk") != nullptr, c.mode == kApplicationModeKiosk);
+        EXPECT_EQ(registry.findModule(L"vyn.Application.Kiosk") != nullptr, c.mode == payload::kApplicationModeKiosk);
     }
 }
 
@@ -241,7 +242,8 @@ TEST(RegisterBuiltInModules, StopsAtTheFirstRefusal) {
         library(L"vyn.Application.Library", {}, &log), timer(L"vyn.Application.Timer", {}, &log);
     kiosk.refuse = true;
     ModuleRegistry registry;
-    EXPECT_FALSE(registerBuiltInModules(registry, kApplicationModeKiosk, {&application, &kiosk, &library, nullptr, &timer}));
+    EXPECT_FALSE(
+        registerBuiltInModules(registry, payload::kApplicationModeKiosk, {&application, &kiosk, &library, nullptr, &timer}));
     EXPECT_EQ(log, (Log{L"register vyn.Application", L"register vyn.Application.Kiosk"}));
     EXPECT_NE(registry.findModule(L"vyn.Application"), nullptr);
     EXPECT_EQ(registry.findModule(L"vyn.Application.Kiosk"), nullptr);
@@ -253,7 +255,8 @@ TEST(RegisterBuiltInModules, AnExtensionOfTheSameNameKeepsItsPlace) {
     ModuleRegistry registry;
     registry.registerModule(extension.name, &extension);
     // Modules not yet built into the runtime are left null and skipped.
-    EXPECT_TRUE(registerBuiltInModules(registry, kApplicationModeNormal, {&builtIn, nullptr, &library, nullptr, nullptr}));
+    EXPECT_TRUE(
+        registerBuiltInModules(registry, payload::kApplicationModeNormal, {&builtIn, nullptr, &library, nullptr, nullptr}));
     EXPECT_EQ(registry.findModule(L"vyn.Application"), &extension);
     EXPECT_EQ(registry.findModule(L"vyn.Application.Library"), &library);
 }

@@ -23,8 +23,9 @@ void raiseAppExit(FormInterface& form) {
 TEST(DeliverToMovie, AnOlderMovieGetsBothCallsThroughTheVariable) {
     FakeForm form;
     raiseAppExit(form);
-    EXPECT_EQ(form.sent, (Texts{L"variable:onAppExit|true",
-                                L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true"}));
+    EXPECT_EQ(form.sent,
+              (Texts{L"variable:onAppExit|true",
+                     L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true"}));
 }
 
 TEST(DeliverToMovie, AnActionScript3MovieGetsTheHandlerThroughItsEventCallback) {
@@ -70,10 +71,11 @@ TEST(CallMovieFunction, InvokesTheFunctionItselfForAnActionScript3Movie) {
     ready.flash9Ready = true;
     callMovieFunction(ready, L"showList", L"a|b", L"|");
     callMovieFunction(ready, L"balloonClicked", L"", L"");
-    EXPECT_EQ(ready.sent, (Texts{L"invoke:<invoke name=\"showList\" returntype=\"xml\"><arguments><string>a</string>"
-                                 L"<string>b</string></arguments></invoke>",
-                                 L"invoke:<invoke name=\"balloonClicked\" returntype=\"xml\"><arguments><string></string>"
-                                 L"</arguments></invoke>"}));
+    EXPECT_EQ(ready.sent,
+              (Texts{L"invoke:<invoke name=\"showList\" returntype=\"xml\"><arguments><string>a</string>"
+                     L"<string>b</string></arguments></invoke>",
+                     L"invoke:<invoke name=\"balloonClicked\" returntype=\"xml\"><arguments><string></string>"
+                     L"</arguments></invoke>"}));
 
     FakeForm older;
     callMovieFunction(older, L"showList", L"a|b", L"|");

@@ -22,8 +22,8 @@ TEST(TextRules, ReplaceAllContinuesAfterTheInsertedText) {
     };
     const Case cases[] = {
         {L"a\\b\\\\c", L"\\", L"\\\\", L"a\\\\b\\\\\\\\c"},  // a replacement that contains its pattern
-        {L"aaa", L"aa", L"b", L"ba"},                          // no overlapping matches
-        {L"xyz", L"", L"q", L"xyz"},                           // an empty pattern changes nothing
+        {L"aaa", L"aa", L"b", L"ba"},                        // no overlapping matches
+        {L"xyz", L"", L"q", L"xyz"},                         // an empty pattern changes nothing
         {L"@q@c@q@", L"@q@", L"\"", L"\"c\""},
         {L"", L"a", L"b", L""},
     };
@@ -44,10 +44,18 @@ TEST(TextRules, ReadIntegerFollowsWcstolWith32BitLong) {
         int32_t expected;
     };
     const Case cases[] = {
-        {L"000001", 1},       {L"  \t-42xyz", -42}, {L"+7", 7},       {L"abc", 0},
-        {L"", 0},             {L"- 5", 0},          {L"12 34", 12},   {L"2147483647", INT32_MAX},
-        {L"2147483648", INT32_MAX},                 {L"-2147483648", INT32_MIN},
-        {L"-99999999999999999999", INT32_MIN},      {L"0x1F", 0},
+        {L"000001", 1},
+        {L"  \t-42xyz", -42},
+        {L"+7", 7},
+        {L"abc", 0},
+        {L"", 0},
+        {L"- 5", 0},
+        {L"12 34", 12},
+        {L"2147483647", INT32_MAX},
+        {L"2147483648", INT32_MAX},
+        {L"-2147483648", INT32_MIN},
+        {L"-99999999999999999999", INT32_MIN},
+        {L"0x1F", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(readInteger(c.text), c.expected) << c.text;
 }
@@ -69,9 +77,9 @@ TEST(ParseRequest, MalformedRequestsGiveEmptyPieces) {
     const Case cases[] = {
         // "vyn.hasEI" is sent with no string arguments at all.
         {L"<invoke name=\"vyn.hasEI\" returntype=\"xml\"><arguments></arguments></invoke>", L"vyn.hasEI", L"", L""},
-        {L"vyn.x <string>7</string>", L"", L"7", L""},                 // no quotes
-        {L"\"vyn.a.b <string>7</string>", L"", L"7", L""},             // one quote only
-        {L"\"vyn.a\"<string>7", L"vyn.a", L"", L""},                   // unclosed form id
+        {L"vyn.x <string>7</string>", L"", L"7", L""},                   // no quotes
+        {L"\"vyn.a.b <string>7</string>", L"", L"7", L""},               // one quote only
+        {L"\"vyn.a\"<string>7", L"vyn.a", L"", L""},                     // unclosed form id
         {L"\"vyn.a\"<string>1</string><string>x", L"vyn.a", L"1", L""},  // unclosed argument text
         {L"\"vyn.a\"</string><string>1</string>", L"vyn.a", L"1", L""},
     };
@@ -85,7 +93,8 @@ TEST(ParseRequest, MalformedRequestsGiveEmptyPieces) {
 }
 
 TEST(ParseRequest, RefusesRequestsOutsideTheNamespace) {
-    EXPECT_TRUE(parseRequest(L"<invoke name=\"other.call\"><arguments><string>0</string></arguments></invoke>").refused);
+    EXPECT_TRUE(
+        parseRequest(L"<invoke name=\"other.call\"><arguments><string>0</string></arguments></invoke>").refused);
     EXPECT_TRUE(parseRequest(L"").refused);
     EXPECT_TRUE(parseRequest(L"VYN.Application.exit").refused);  // the prefix is case-sensitive
     // The prefix anywhere is enough, even outside the command.

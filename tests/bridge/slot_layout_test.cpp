@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "fake_form.h"
-#include "forms/form_interface.h"
-#include "modules/runtime_module.h"
+#include "sdk/form_interface.h"
+#include "sdk/runtime_module.h"
 
 namespace vyn {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "modules/runtime_module.h"
+#include "sdk/runtime_module.h"
 
 namespace vyn::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_interface.h"
+#include "sdk/form_interface.h"
 
 namespace vyn::testing {
 

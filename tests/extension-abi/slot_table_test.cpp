@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "forms/form_interface.h"
+#include "sdk/form_interface.h"
 #include "probe_library.h"
 
 namespace vyn::testing {
@@ -40,8 +40,8 @@ Handle fakeHandle(unsigned slot) {
 }
 
 // Longer than the in-place buffer of std::wstring, so the result travels in heap memory.
-const std::wstring kLongTitle = L"Title from slot 42, long enough to live on the heap: \u00e4\u00f6\u00fc \u20ac " +
-                                std::wstring(300, L'x');
+const std::wstring kLongTitle =
+    L"Title from slot 42, long enough to live on the heap: \u00e4\u00f6\u00fc \u20ac " + std::wstring(300, L'x');
 
 std::wstring argText(const std::wstring& text) { return text; }
 std::wstring argText(int number) { return std::to_wstring(number); }
@@ -322,8 +322,11 @@ const std::vector<SlotCase> kSlotCases = {
     {83, {L"tray item 83"}, {0}, L"setTrayMenuItemVisible(tray item 83, false)", L""},
     {84, {L"tray item 84"}, {}, L"removeTrayMenuItem(tray item 84)", L""},
     {85, {L"C:\\icons\\85.ico"}, {}, L"setTrayIcon(C:\\icons\\85.ico)", L""},
-    {86, {L"balloon 86", L"text 86", L"warning", L"onBalloon86"}, {8600},
-     L"showTrayBalloon(balloon 86, text 86, warning, 8600, onBalloon86)", L""},
+    {86,
+     {L"balloon 86", L"text 86", L"warning", L"onBalloon86"},
+     {8600},
+     L"showTrayBalloon(balloon 86, text 86, warning, 8600, onBalloon86)",
+     L""},
     {87, {}, {}, L"showTrayIcon()", L""},
     {88, {L"mode 88"}, {}, L"setTrayMenuMode(mode 88)", L""},
     {89, {L"tip 89"}, {}, L"setTrayTooltip(tip 89)", L""},

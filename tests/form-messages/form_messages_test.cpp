@@ -44,12 +44,13 @@ TEST_F(FormMessages, MaximiseRaisesFormMaximizeFromEachSource) {
         const std::vector<Call> calls = during(c.act);
         const Geometry after = geometryOf(window);
         EXPECT_TRUE(IsZoomed(window));
-        EXPECT_SEQUENCE(calls,
-                        seq({c.maximizeBeforeSizing ? sizeEvent(p, L"FormMaximize", L"main", before) : std::vector<Call>{},
-                             edgeHits(p, after), repositionEvent(p, L"main", after.left, after.top),
-                             sizeEvent(p, L"FormMaximize", L"main", after), sizeEvent(p, L"FormResize", L"main", after),
-                             c.maximizeAfterSizing ? sizeEvent(p, L"FormMaximize", L"main", after) : std::vector<Call>{}}),
-                        c.name);
+        EXPECT_SEQUENCE(
+            calls,
+            seq({c.maximizeBeforeSizing ? sizeEvent(p, L"FormMaximize", L"main", before) : std::vector<Call>{},
+                 edgeHits(p, after), repositionEvent(p, L"main", after.left, after.top),
+                 sizeEvent(p, L"FormMaximize", L"main", after), sizeEvent(p, L"FormResize", L"main", after),
+                 c.maximizeAfterSizing ? sizeEvent(p, L"FormMaximize", L"main", after) : std::vector<Call>{}}),
+            c.name);
     }
 }
 
@@ -78,13 +79,14 @@ TEST_F(FormMessages, RestoreFromMaximisedRaisesFormRestoreThenAppRestoreOnTheMai
         const Geometry after = geometryOf(window);
         EXPECT_FALSE(IsZoomed(window));
         const std::vector<Call> none;
-        EXPECT_SEQUENCE(calls,
-                        seq({c.restoreBeforeSizing ? seq({sizeEvent(p, L"FormRestore", L"main", before), appRestore(p)}) : none,
-                             edgeHits(p, after), repositionEvent(p, L"main", after.left, after.top),
-                             sizeEvent(p, L"FormRestore", L"main", after), appRestore(p),
-                             sizeEvent(p, L"FormResize", L"main", after),
-                             c.restoreAfterSizing ? seq({sizeEvent(p, L"FormRestore", L"main", after), appRestore(p)}) : none}),
-                        c.name);
+        EXPECT_SEQUENCE(
+            calls,
+            seq({c.restoreBeforeSizing ? seq({sizeEvent(p, L"FormRestore", L"main", before), appRestore(p)}) : none,
+                 edgeHits(p, after), repositionEvent(p, L"main", after.left, after.top),
+                 sizeEvent(p, L"FormRestore", L"main", after), appRestore(p),
+                 sizeEvent(p, L"FormResize", L"main", after),
+                 c.restoreAfterSizing ? seq({sizeEvent(p, L"FormRestore", L"main", after), appRestore(p)}) : none}),
+            c.name);
     }
 }
 
@@ -100,8 +102,8 @@ TEST_F(FormMessages, ChildMinimiseButtonRaisesAppMinimizeOnTheMainForm) {
     const std::wstring p2 = player(1);
     EXPECT_SEQUENCE(withoutFocusEvents(calls),
                     seq({edgeHits(p2, small), repositionEvent(p2, L"second", small.left, small.top),
-                         sizeEvent(p2, L"FormResize", L"second", small), sizeEvent(p2, L"FormMinimize", L"second", small),
-                         appMinimize(player(0))}),
+                         sizeEvent(p2, L"FormResize", L"second", small),
+                         sizeEvent(p2, L"FormMinimize", L"second", small), appMinimize(player(0))}),
                     "minimise button of the child form");
 }
 
@@ -144,12 +146,12 @@ TEST_F(FormMessages, MinimiseAndRestoreAddTheAppEventsOnlyForTheMainForm) {
         const Geometry normal = geometryOf(f.getWindow());
         EXPECT_FALSE(IsIconic(f.getWindow()));
         const std::vector<Call> appRestored = isMain ? appRestore(p) : std::vector<Call>{};
-        EXPECT_SEQUENCE(withoutFocusEvents(restored),
-                        seq({edgeHits(p, normal), repositionEvent(p, name, normal.left, normal.top),
-                             sizeEvent(p, L"FormRestore", name, normal), appRestored,
-                             sizeEvent(p, L"FormResize", name, normal), sizeEvent(p, L"FormRestore", name, normal),
-                             appRestored}),
-                        "restore() of " + narrow(name));
+        EXPECT_SEQUENCE(
+            withoutFocusEvents(restored),
+            seq({edgeHits(p, normal), repositionEvent(p, name, normal.left, normal.top),
+                 sizeEvent(p, L"FormRestore", name, normal), appRestored, sizeEvent(p, L"FormResize", name, normal),
+                 sizeEvent(p, L"FormRestore", name, normal), appRestored}),
+            "restore() of " + narrow(name));
     }
 }
 
@@ -174,9 +176,8 @@ TEST_F(FormMessages, SizeOutsideTheLimitsIsCorrectedWithoutAResizeEvent) {
         SCOPED_TRACE(c.name);
         f.setSizeLimits(c.maxWidth, c.maxHeight, c.minWidth, c.minHeight);
         const Geometry before = geometryOf(window);
-        const std::vector<Call> calls = during([&] {
-            SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(before.clientWidth, before.clientHeight));
-        });
+        const std::vector<Call> calls = during(
+            [&] { SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(before.clientWidth, before.clientHeight)); });
         const Geometry after = geometryOf(window);
         EXPECT_EQ(after.width, c.width);
         EXPECT_EQ(after.height, c.height);
@@ -213,8 +214,9 @@ TEST_F(FormMessages, TouchingTheLeftWorkAreaEdgeRaisesLeftHitAtEveryMove) {
                         "moved to the left edge at top " + std::to_string(top));
     }
     // Away from every edge: the move alone.
-    const std::vector<Call> away =
-        during([&] { SetWindowPos(window, nullptr, area.left + 50, area.top + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); });
+    const std::vector<Call> away = during([&] {
+        SetWindowPos(window, nullptr, area.left + 50, area.top + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
     EXPECT_SEQUENCE(away, repositionEvent(p, L"main", area.left + 50, area.top + 200), "moved off the edge");
 }
 
@@ -250,7 +252,8 @@ class Closing : public FormMessages, public ::testing::WithParamInterface<CloseC
 
 TEST_P(Closing, RaisesItsEventsAndClosesOrNot) {
     const CloseCase& c = GetParam();
-    std::vector<payload::FormDefinition> definitions = {scenarioForm(L"main", 40, 30), scenarioForm(L"second", 420, 60)};
+    std::vector<payload::FormDefinition> definitions = {scenarioForm(L"main", 40, 30),
+                                                        scenarioForm(L"second", 420, 60)};
     definitions[c.form].escapeKeyEnabled = c.escapeCloses;
     definitions[c.form].altF4Closes = c.altF4Closes;
     ASSERT_NO_FATAL_FAILURE(startForms(std::move(definitions)));
@@ -263,19 +266,34 @@ TEST_P(Closing, RaisesItsEventsAndClosesOrNot) {
     const size_t mark = trace_.lines().size();
     const std::vector<Call> calls = during([&] {
         switch (c.message) {
-            case WM_SYSCOMMAND: SendMessageW(target, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-            case WM_KEYDOWN: SendMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001); break;
-            case WM_SYSKEYDOWN: SendMessageW(target, WM_SYSKEYDOWN, VK_F4, kAltF4Bits); break;
-            default: SendMessageW(target, WM_CLOSE, 0, 0); break;
+        case WM_SYSCOMMAND:
+            SendMessageW(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case WM_KEYDOWN:
+            SendMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+            break;
+        case WM_SYSKEYDOWN:
+            SendMessageW(target, WM_SYSKEYDOWN, VK_F4, kAltF4Bits);
+            break;
+        default:
+            SendMessageW(target, WM_CLOSE, 0, 0);
+            break;
         }
     });
 
     std::vector<Call> expected;
     switch (c.events) {
-        case Events::None: break;
-        case Events::AppExit: expected = appExit(p); break;
-        case Events::AppExitThenFormClose: expected = seq({appExit(p), formClose(p)}); break;
-        case Events::FormClose: expected = formClose(p); break;
+    case Events::None:
+        break;
+    case Events::AppExit:
+        expected = appExit(p);
+        break;
+    case Events::AppExitThenFormClose:
+        expected = seq({appExit(p), formClose(p)});
+        break;
+    case Events::FormClose:
+        expected = formClose(p);
+        break;
     }
     EXPECT_SEQUENCE(c.focusEventsCompared ? calls : withoutFocusEvents(calls), expected, c.name);
 
@@ -284,32 +302,32 @@ TEST_P(Closing, RaisesItsEventsAndClosesOrNot) {
     const size_t stops = countSince(mark, p, L"Stop");
     const size_t destroys = countSince(mark, p, L"Destroy");
     switch (c.outcome) {
-        case Outcome::Stays:
-            EXPECT_TRUE(visible);
-            EXPECT_TRUE(listed);
-            EXPECT_FALSE(form(0).mainFormIsClosed());
-            EXPECT_EQ(destroys, 0u);
-            // A child form with the exit handler stops its movie and leaves the rest to it.
-            EXPECT_EQ(stops, c.form == 1 && c.events == Events::FormClose ? 1u : 0u);
-            break;
-        case Outcome::MainClosed:
-            EXPECT_FALSE(visible);
-            EXPECT_TRUE(form(0).mainFormIsClosed());
-            break;
-        case Outcome::ChildHidden:
-            EXPECT_FALSE(visible);
-            EXPECT_TRUE(listed);
-            EXPECT_EQ(stops, 0u);
-            EXPECT_EQ(destroys, 0u);
-            EXPECT_FALSE(form(0).mainFormIsClosed());
-            break;
-        case Outcome::ChildClosed:
-            EXPECT_FALSE(visible);
-            EXPECT_FALSE(listed);
-            EXPECT_EQ(stops, 1u);
-            EXPECT_EQ(destroys, 1u);
-            EXPECT_FALSE(form(0).mainFormIsClosed());
-            break;
+    case Outcome::Stays:
+        EXPECT_TRUE(visible);
+        EXPECT_TRUE(listed);
+        EXPECT_FALSE(form(0).mainFormIsClosed());
+        EXPECT_EQ(destroys, 0u);
+        // A child form with the exit handler stops its movie and leaves the rest to it.
+        EXPECT_EQ(stops, c.form == 1 && c.events == Events::FormClose ? 1u : 0u);
+        break;
+    case Outcome::MainClosed:
+        EXPECT_FALSE(visible);
+        EXPECT_TRUE(form(0).mainFormIsClosed());
+        break;
+    case Outcome::ChildHidden:
+        EXPECT_FALSE(visible);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(stops, 0u);
+        EXPECT_EQ(destroys, 0u);
+        EXPECT_FALSE(form(0).mainFormIsClosed());
+        break;
+    case Outcome::ChildClosed:
+        EXPECT_FALSE(visible);
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(stops, 1u);
+        EXPECT_EQ(destroys, 1u);
+        EXPECT_FALSE(form(0).mainFormIsClosed());
+        break;
     }
 }
 
@@ -372,7 +390,8 @@ TEST_F(FormMessages, FocusChangesRaiseLostOnOneFormAndGainedOnTheOther) {
     // Inside one form: the focus going to its own player is no loss; coming back is a gain.
     EXPECT_SEQUENCE(during([&] { SetFocus(mainPlayer); }), {}, "main form window -> its player");
     ASSERT_EQ(GetFocus(), mainPlayer);
-    EXPECT_SEQUENCE(during([&] { SetFocus(mainWindow); }), focusEvent(p1, L"main", true), "main player -> its form window");
+    EXPECT_SEQUENCE(during([&] { SetFocus(mainWindow); }), focusEvent(p1, L"main", true),
+                    "main player -> its form window");
     // From the player to the other form: the player window procedure reports the loss.
     SetFocus(mainPlayer);
     settle();
@@ -484,7 +503,8 @@ TEST_F(FormMessages, LeftButtonInDragModeMovesTheFormByTheMouseDelta) {
     EXPECT_EQ(moved.height, start.height);
     EXPECT_SEQUENCE(during([&] { SendMessageW(input, WM_LBUTTONUP, 0, MAKELPARAM(30, 25)); }), {}, "button up");
     // The drag ended with the release: moving on does not move the window.
-    EXPECT_SEQUENCE(during([&] { SendMessageW(input, WM_MOUSEMOVE, 0, MAKELPARAM(60, 60)); }), {}, "move after release");
+    EXPECT_SEQUENCE(during([&] { SendMessageW(input, WM_MOUSEMOVE, 0, MAKELPARAM(60, 60)); }), {},
+                    "move after release");
     EXPECT_EQ(geometryOf(window).left, moved.left);
     EXPECT_EQ(geometryOf(window).top, moved.top);
 }

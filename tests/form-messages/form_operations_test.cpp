@@ -250,10 +250,8 @@ TEST_F(FormMessages, SetWidthAsksForTheWidthReadFromTheText) {
         EXPECT_EQ(g_request.pos.y, before.top);
         const Geometry after = geometryOf(window);
         // A width of 0 may be raised to the system's minimum tracking width.
-        if (c.width >= GetSystemMetrics(SM_CXMINTRACK))
-            EXPECT_EQ(after.width, c.width);
-        else
-            EXPECT_LE(after.width, GetSystemMetrics(SM_CXMINTRACK));
+        if (c.width >= GetSystemMetrics(SM_CXMINTRACK)) EXPECT_EQ(after.width, c.width);
+        else EXPECT_LE(after.width, GetSystemMetrics(SM_CXMINTRACK));
         EXPECT_EQ(after.height, before.height);
         EXPECT_EQ(f.getWidth(), after.width);
     }

@@ -81,8 +81,8 @@ inline std::vector<Call> event(const std::wstring& player, const std::wstring& n
 inline std::vector<Call> sizeEvent(const std::wstring& player, const std::wstring& name, const std::wstring& form,
                                    const Geometry& g) {
     return event(player, name,
-                 form + L"!}}v{}!" + num(g.clientWidth) + L"!}}v{}!" + num(g.clientHeight) + L"!}}v{}!" +
-                     num(g.width) + L"!}}v{}!" + num(g.height),
+                 form + L"!}}v{}!" + num(g.clientWidth) + L"!}}v{}!" + num(g.clientHeight) + L"!}}v{}!" + num(g.width) +
+                     L"!}}v{}!" + num(g.height),
                  L"formname<{z}>" + form + L"<{!z!}>clientWidth<{z}>" + num(g.clientWidth) +
                      L"<{!z!}>clientHeight<{z}>" + num(g.clientHeight) + L"<{!z!}>width<{z}>" + num(g.width) +
                      L"<{!z!}>height<{z}>" + num(g.height));
@@ -177,7 +177,8 @@ inline ::testing::AssertionResult sameSequence(const std::vector<Call>& actual, 
                                          << describe(actual);
 }
 
-#define EXPECT_SEQUENCE(actual, expected, scenario) EXPECT_TRUE(::vyn::testing::sameSequence(actual, expected, scenario))
+#define EXPECT_SEQUENCE(actual, expected, scenario) \
+    EXPECT_TRUE(::vyn::testing::sameSequence(actual, expected, scenario))
 
 // Undoes the trace's field escapes (\\, \t, \n, \r).
 inline std::wstring unescapeField(const std::wstring& field) {

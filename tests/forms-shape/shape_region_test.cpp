@@ -35,9 +35,7 @@ struct GdiDeleter {
 using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiDeleter>;
 using Region = std::unique_ptr<std::remove_pointer_t<HRGN>, GdiDeleter>;
 
-Bitmap load(const std::vector<uint8_t>& bytes) {
-    return Bitmap(loadShapeBitmap(bytes.data(), bytes.size()));
-}
+Bitmap load(const std::vector<uint8_t>& bytes) { return Bitmap(loadShapeBitmap(bytes.data(), bytes.size())); }
 
 Bitmap shapeBitmap(const Picture& p) {
     Bitmap b = load(bitmapFile(p, 32));
@@ -55,8 +53,8 @@ std::vector<RECT> rectanglesOf(HRGN region) {
 }
 
 std::string text(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
-           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
 }
 
 // Every pixel of the picture, and a one-pixel frame around it, moved by (dx, dy): inside the
@@ -157,9 +155,7 @@ TEST(RegionFromBitmap, ShapesAndOffsets) {
     }
 }
 
-TEST(RegionFromBitmap, NoBitmapGivesNoRegion) {
-    EXPECT_EQ(regionFromBitmap(nullptr, 0, 0), nullptr);
-}
+TEST(RegionFromBitmap, NoBitmapGivesNoRegion) { EXPECT_EQ(regionFromBitmap(nullptr, 0, 0), nullptr); }
 
 TEST(RegionFromBitmap, LeavesTheBitmapUsable) {
     // The bitmap is the form's: after a region is cut, it can be selected and painted again.
@@ -186,7 +182,9 @@ TEST(LoadShapeBitmap, LoadsBitmapFiles) {
         bool topDown;
     };
     const Case cases[] = {
-        {"24-bit", 24, false}, {"32-bit", 32, false}, {"24-bit top-down", 24, true},
+        {"24-bit", 24, false},
+        {"32-bit", 32, false},
+        {"24-bit top-down", 24, true},
         {"8-bit with a colour table", 8, false},
     };
     for (const Case& c : cases) {
@@ -221,13 +219,18 @@ TEST(LoadShapeBitmap, RefusesFilesThatAreNotWhole) {
     };
     const Case cases[] = {
         {"no BM", [](auto& b) { b[1] = 'N'; }},
-        {"pixel offset beyond the end", [](auto& b) { put32(b, kPixelOffsetField, static_cast<uint32_t>(b.size() + 1)); }},
+        {"pixel offset beyond the end",
+         [](auto& b) { put32(b, kPixelOffsetField, static_cast<uint32_t>(b.size() + 1)); }},
         {"pixel offset near 4 GiB", [](auto& b) { put32(b, kPixelOffsetField, 0xFFFFFFF0u); }},
         {"pixel offset leaves too few bytes", [](auto& b) { put32(b, kPixelOffsetField, 55); }},
         {"one row more than the data", [](auto& b) { put32(b, kHeightField, 4); }},
         {"one row more, top-down", [](auto& b) { put32(b, kHeightField, static_cast<uint32_t>(-4)); }},
         {"huge width", [](auto& b) { put32(b, kWidthField, 0x7FFFFFFF); }},
-        {"huge width and height", [](auto& b) { put32(b, kWidthField, 0x7FFFFFFF); put32(b, kHeightField, 0x7FFFFFFF); }},
+        {"huge width and height",
+         [](auto& b) {
+             put32(b, kWidthField, 0x7FFFFFFF);
+             put32(b, kHeightField, 0x7FFFFFFF);
+         }},
         {"most negative height", [](auto& b) { put32(b, kHeightField, 0x80000000u); }},
         {"negative width", [](auto& b) { put32(b, kWidthField, static_cast<uint32_t>(-4)); }},
         {"zero height", [](auto& b) { put32(b, kHeightField, 0); }},
@@ -235,14 +238,27 @@ TEST(LoadShapeBitmap, RefusesFilesThatAreNotWhole) {
         {"7 bits per pixel", [](auto& b) { put16(b, kBitCountField, 7); }},
         {"more bits per pixel than data", [](auto& b) { put16(b, kBitCountField, 32); }},
         {"two planes", [](auto& b) { put16(b, kPlanesField, 2); }},
-        {"run-length compressed", [](auto& b) { put16(b, kBitCountField, 8); put32(b, kCompressionField, BI_RLE8); }},
+        {"run-length compressed",
+         [](auto& b) {
+             put16(b, kBitCountField, 8);
+             put32(b, kCompressionField, BI_RLE8);
+         }},
         {"bit fields on 24 bits", [](auto& b) { put32(b, kCompressionField, BI_BITFIELDS); }},
         {"embedded image", [](auto& b) { put32(b, kCompressionField, BI_PNG); }},
-        {"colour table beyond the end", [](auto& b) { put16(b, kBitCountField, 8); put32(b, kColoursUsedField, 256); }},
-        {"more colours than 8 bits hold", [](auto& b) { put16(b, kBitCountField, 8); put32(b, kColoursUsedField, 257); }},
+        {"colour table beyond the end",
+         [](auto& b) {
+             put16(b, kBitCountField, 8);
+             put32(b, kColoursUsedField, 256);
+         }},
+        {"more colours than 8 bits hold",
+         [](auto& b) {
+             put16(b, kBitCountField, 8);
+             put32(b, kColoursUsedField, 257);
+         }},
         {"colour table of a 24-bit file beyond the end", [](auto& b) { put32(b, kColoursUsedField, 100); }},
         {"info header too short", [](auto& b) { put32(b, kInfoSizeField, 12); }},
-        {"info header longer than the file", [](auto& b) { put32(b, kInfoSizeField, static_cast<uint32_t>(b.size())); }},
+        {"info header longer than the file",
+         [](auto& b) { put32(b, kInfoSizeField, static_cast<uint32_t>(b.size())); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

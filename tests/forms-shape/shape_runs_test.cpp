@@ -21,12 +21,28 @@ std::vector<uint8_t> pixelBuffer(const std::vector<std::string>& rows, size_t st
         for (size_t x = 0; x < rows[i].size(); ++x) {
             uint8_t* p = stored + x * 4;
             switch (rows[i][x]) {
-                case '#': p[0] = p[1] = p[2] = 0xFF; p[3] = 0; break;
-                case '.': p[0] = p[1] = p[2] = p[3] = 0; break;
-                case 'a': p[0] = p[1] = p[2] = 0; p[3] = 0xFF; break;
-                case 'r': p[0] = p[1] = 0; p[2] = 1; p[3] = 0; break;
-                case 'b': p[0] = 1; p[1] = p[2] = p[3] = 0; break;
-                default: ADD_FAILURE() << "unknown pixel " << rows[i][x];
+            case '#':
+                p[0] = p[1] = p[2] = 0xFF;
+                p[3] = 0;
+                break;
+            case '.':
+                p[0] = p[1] = p[2] = p[3] = 0;
+                break;
+            case 'a':
+                p[0] = p[1] = p[2] = 0;
+                p[3] = 0xFF;
+                break;
+            case 'r':
+                p[0] = p[1] = 0;
+                p[2] = 1;
+                p[3] = 0;
+                break;
+            case 'b':
+                p[0] = 1;
+                p[1] = p[2] = p[3] = 0;
+                break;
+            default:
+                ADD_FAILURE() << "unknown pixel " << rows[i][x];
             }
         }
     }

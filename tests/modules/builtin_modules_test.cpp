@@ -18,8 +18,14 @@ namespace fs = std::filesystem;
 class SwitchForm : public vyn::testing::FakeForm {
 public:
     using FakeForm::FakeForm;
-    void setExitOnMouseMove(bool exits) override { mouseMoveExits = exits; ++switched; }
-    void setExitOnKey(bool exits) override { keyExits = exits; ++switched; }
+    void setExitOnMouseMove(bool exits) override {
+        mouseMoveExits = exits;
+        ++switched;
+    }
+    void setExitOnKey(bool exits) override {
+        keyExits = exits;
+        ++switched;
+    }
     bool mouseMoveExits = true;
     bool keyExits = true;
     int switched = 0;
@@ -29,8 +35,8 @@ payload::EmbeddedFiles sampleFiles() {
     payload::EmbeddedFiles files;
     auto put = [&](const char16_t* name, const std::string& content) {
         payload::FileEntry e;
-        e.bytes = payload::Blob::fromPlain(payload::BlobKind::File,
-                                           reinterpret_cast<const uint8_t*>(content.data()), content.size());
+        e.bytes = payload::Blob::fromPlain(payload::BlobKind::File, reinterpret_cast<const uint8_t*>(content.data()),
+                                           content.size());
         files.put(name, e);
     };
     put(u"readme.txt", "abc");
@@ -38,7 +44,8 @@ payload::EmbeddedFiles sampleFiles() {
     return files;
 }
 
-std::wstring call(RuntimeModule& module, FormInterface& form, const std::wstring& method, std::vector<std::wstring> args) {
+std::wstring call(RuntimeModule& module, FormInterface& form, const std::wstring& method,
+                  std::vector<std::wstring> args) {
     ModuleMethod* m = module.findMethod(method);
     EXPECT_NE(m, nullptr) << "no method " << std::string(method.begin(), method.end());
     return m ? m->invoke(form, args) : L"<none>";
@@ -53,11 +60,14 @@ TEST(LibraryModule, ExtractToVarQuotesTheTextOrNothing) {
     EXPECT_EQ(library.name, L"vyn.Application.Library");
     EXPECT_EQ(library.version, L"1.0.0");
     vyn::testing::FakeForm form;
-    struct Case { std::vector<std::wstring> args; std::wstring result; };
+    struct Case {
+        std::vector<std::wstring> args;
+        std::wstring result;
+    };
     const Case cases[] = {
         {{L"readme.txt"}, L"\"abc\""},
         {{L"Readme.txt"}, L"\"\""},  // names are case-sensitive
-        {{L"zero.bin"}, L"\"be\""},   // the text ends at the first zero byte
+        {{L"zero.bin"}, L"\"be\""},  // the text ends at the first zero byte
         {{}, L""},
     };
     for (const auto& c : cases) EXPECT_EQ(call(library, form, L"extractToVar", c.args), c.result);
@@ -108,7 +118,12 @@ TEST(ScreensaverModule, SwitchesBelongToTheCallingForm) {
     ScreensaverModule saver;
     ASSERT_TRUE(saver.registerMethods());
     SwitchForm first(0, L"main"), second(1, L"other");
-    struct Case { const wchar_t* method; const wchar_t* value; bool SwitchForm::*field; bool expected; };
+    struct Case {
+        const wchar_t* method;
+        const wchar_t* value;
+        bool SwitchForm::*field;
+        bool expected;
+    };
     const Case cases[] = {
         {L"mouseMoveExits", L"false", &SwitchForm::mouseMoveExits, false},
         {L"mouseMoveExits", L"true", &SwitchForm::mouseMoveExits, true},

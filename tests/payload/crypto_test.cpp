@@ -32,12 +32,16 @@ std::string toHex(const uint8_t* data, size_t size) {
 }  // namespace
 
 TEST(Sha384, PublishedVectors) {
-    struct Case { std::string message; std::string digest; };
+    struct Case {
+        std::string message;
+        std::string digest;
+    };
     const Case cases[] = {
         {"", "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
         {"abc", "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
         // 112 bytes: the length field no longer fits the first final block.
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
          "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa91746039"},
     };
     for (const auto& c : cases)
@@ -49,7 +53,11 @@ TEST(Sha384, PublishedVectors) {
 }
 
 TEST(Blowfish, PublishedEcbVectors) {
-    struct Case { const char* key; const char* plain; const char* cipher; };
+    struct Case {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    };
     const Case cases[] = {
         {"0000000000000000", "0000000000000000", "4ef997456198dd78"},
         {"ffffffffffffffff", "ffffffffffffffff", "51866fd5b85ecb8a"},
@@ -77,8 +85,7 @@ TEST(Blowfish, PublishedCbcVectorAndRefusals) {
     std::copy(text.begin(), text.end(), data.begin());
     Blowfish cipher(key.data(), key.size());
     ASSERT_TRUE(cipher.encryptCbc(data.data(), data.size(), iv.data()));
-    EXPECT_EQ(toHex(data.data(), data.size()),
-              "6b77b4d63006dee605b156e27403979358deb9e7154616d959f1652bd5ff92cc");
+    EXPECT_EQ(toHex(data.data(), data.size()), "6b77b4d63006dee605b156e27403979358deb9e7154616d959f1652bd5ff92cc");
     std::vector<uint8_t> odd(12, 0);
     EXPECT_FALSE(cipher.encryptCbc(odd.data(), odd.size(), iv.data()));
     EXPECT_FALSE(cipher.decryptCbc(odd.data(), odd.size(), iv.data()));
@@ -122,9 +129,9 @@ TEST(CryptoAgainstOpenssl, RandomInputsAgree) {
     FILE* f = fopen(path.c_str(), "wb");
     fwrite(data.data(), 1, data.size(), f);
     fclose(f);
-    const std::string out = runCommand("openssl enc -bf-cbc -nopad -provider legacy -provider default -K " +
-                                       toHex(key.data(), key.size()) + " -iv 0000000000000000 -in " + path +
-                                       " 2>/dev/null | od -An -tx1 -v | tr -d ' \\n'");
+    const std::string out =
+        runCommand("openssl enc -bf-cbc -nopad -provider legacy -provider default -K " + toHex(key.data(), key.size()) +
+                   " -iv 0000000000000000 -in " + path + " 2>/dev/null | od -An -tx1 -v | tr -d ' \\n'");
     if (out.empty()) GTEST_SKIP() << "this openssl has no Blowfish";
     const uint8_t iv[8] = {};
     Blowfish(key.data(), key.size()).encryptCbc(data.data(), data.size(), iv);

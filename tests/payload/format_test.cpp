@@ -37,8 +37,7 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 TEST(TextScrambler, TouchesOneByteOfEachWholeBlockAndAllOfTheRest) {
     Bytes text(600, 0);
     scrambleText(text.data(), text.size());
-    for (size_t i = 0; i < 512; ++i)
-        EXPECT_EQ(text[i], i == 0 ? kTextAddend : 0) << "offset " << i;
+    for (size_t i = 0; i < 512; ++i) EXPECT_EQ(text[i], i == 0 ? kTextAddend : 0) << "offset " << i;
     for (size_t j = 0; j < 88; ++j)
         EXPECT_EQ(text[512 + j], uint8_t(88 + kTextAddend + kScrambleMultiplier * j)) << "tail byte " << j;
 
@@ -63,7 +62,8 @@ TEST(BlobScrambler, KeystreamAndMovieVersion) {
     const Bytes plain = bytesOf("FWS\x06 and the rest of a movie");
     const Blob blob = Blob::fromPlain(BlobKind::Movie, plain);
     for (size_t i = 0; i < plain.size(); ++i)
-        EXPECT_EQ(blob.stored()[i], plain[i] ^ uint8_t(kScrambleMultiplier * i + plain.size() + blobAddend(BlobKind::Movie)));
+        EXPECT_EQ(blob.stored()[i],
+                  plain[i] ^ uint8_t(kScrambleMultiplier * i + plain.size() + blobAddend(BlobKind::Movie)));
     EXPECT_EQ(blob.plainCopy(), plain);
     EXPECT_NE(Blob::fromPlain(BlobKind::File, plain).stored(), blob.stored()) << "kinds have their own addends";
 
@@ -93,11 +93,14 @@ TEST(MarkerScan, FindsTheFirstMarkerAndMissesOneAfterA0x14) {
     const Bytes half{0x14, 0x09, 0x13, 0x49};
     EXPECT_EQ(Bytes(marker.begin(), marker.begin() + 4), half);
     EXPECT_EQ(Bytes(marker.rbegin(), marker.rbegin() + 4), half);
-    struct Case { Bytes before; bool found; };
+    struct Case {
+        Bytes before;
+        bool found;
+    };
     const Case cases[] = {
         {{}, true},
         {{0x01, 0x02}, true},
-        {{0x14}, false},  // the second 0x14 is used up by the mismatch
+        {{0x14}, false},              // the second 0x14 is used up by the mismatch
         {{0x14, 0x09, 0x13}, false},  // the marker's first byte breaks the partial match and is lost
         {{0x14, 0x00}, true},
     };
@@ -279,7 +282,8 @@ TEST(DamagedPayload, BitFlipsNeverCrash) {
     std::mt19937 random(1234);
     for (int round = 0; round < 3000; ++round) {
         Bytes damaged = full;
-        for (int flips = 1 + random() % 3; flips > 0; --flips) damaged[random() % damaged.size()] ^= uint8_t(1 << (random() % 8));
+        for (int flips = 1 + random() % 3; flips > 0; --flips)
+            damaged[random() % damaged.size()] ^= uint8_t(1 << (random() % 8));
         ProjectSettings read;
         if (readPayload(damaged.data(), damaged.size(), read)) {
             Bytes out;
@@ -291,7 +295,10 @@ TEST(DamagedPayload, BitFlipsNeverCrash) {
 }
 
 TEST(DamagedPayload, HugeCountsFailWithoutAllocating) {
-    struct Case { const char* what; int32_t value; };
+    struct Case {
+        const char* what;
+        int32_t value;
+    };
     // Offsets are found by writing a record whose fields hold recognisable values.
     ProjectSettings s;
     s.version = 4;
@@ -323,7 +330,10 @@ TEST(DamagedPayload, HugeCountsFailWithoutAllocating) {
     for (size_t i = 8; i + 8 <= formBytes.size(); ++i) {
         if (!(formBytes[i] == 4 && formBytes[i + 1] == 0 && formBytes[i + 2] == 0 && formBytes[i + 3] == 0)) continue;
         Bytes damaged = formBytes;
-        damaged[i] = 0; damaged[i + 1] = 0x94; damaged[i + 2] = 0x35; damaged[i + 3] = 0x77;
+        damaged[i] = 0;
+        damaged[i + 1] = 0x94;
+        damaged[i + 2] = 0x35;
+        damaged[i + 3] = 0x77;
         gLargestRefused = 0;
         ProjectSettings read;
         EXPECT_FALSE(readPayload(damaged.data(), damaged.size(), read)) << "length at " << i;

@@ -44,49 +44,73 @@ struct Field {
     std::function<bool(const Record&, const Record&)> equal;
 };
 
-#define FIELD(Record, member, version) \
-    Field<Record> { #member, version, [](const Record& a, const Record& b) { return same(a.member, b.member); } }
+#define FIELD(Record, member, version)                                                              \
+    Field<Record> {                                                                                 \
+#member, version, [](const Record& a, const Record& b) { return same(a.member, b.member); } \
+    }
 
 const std::vector<Field<FormDefinition>> kFormFields = {
-    FIELD(FormDefinition, name, 1), FIELD(FormDefinition, centered, 1), FIELD(FormDefinition, x, 1),
-    FIELD(FormDefinition, y, 1), FIELD(FormDefinition, sizeUnit, 1), FIELD(FormDefinition, width, 1),
-    FIELD(FormDefinition, height, 1), FIELD(FormDefinition, formKind, 1), FIELD(FormDefinition, borderStyle, 1),
-    FIELD(FormDefinition, maximizeBox, 1), FIELD(FormDefinition, minimizeBox, 1),
-    FIELD(FormDefinition, systemMenu, 1), FIELD(FormDefinition, windowState, 1),
-    FIELD(FormDefinition, scaleToWindow, 1), FIELD(FormDefinition, keepAspectRatio, 1),
-    FIELD(FormDefinition, visibleAtStart, 1), FIELD(FormDefinition, alwaysOnTop, 1),
-    FIELD(FormDefinition, reservedInt1, 1), FIELD(FormDefinition, reservedInt2, 1),
-    FIELD(FormDefinition, opacity, 1), FIELD(FormDefinition, reservedInt3, 1), FIELD(FormDefinition, fadeIn, 1),
-    FIELD(FormDefinition, fadeOut, 1), FIELD(FormDefinition, reservedText, 1),
-    FIELD(FormDefinition, escapeKeyEnabled, 1), FIELD(FormDefinition, altF4Closes, 1),
-    FIELD(FormDefinition, movie, 1), FIELD(FormDefinition, shapeImage, 2),
-    FIELD(FormDefinition, backgroundColour, 3), FIELD(FormDefinition, popupStyle, 4),
-    FIELD(FormDefinition, leftButtonMode, 5), FIELD(FormDefinition, middleButtonMode, 5),
-    FIELD(FormDefinition, rightButtonMode, 5), FIELD(FormDefinition, title, 6),
-    FIELD(FormDefinition, positionUnit, 7), FIELD(FormDefinition, previewMovie, 8),
-    FIELD(FormDefinition, reservedBlob, 8), FIELD(FormDefinition, fixedPlayerSize, 9),
-    FIELD(FormDefinition, fixedPlayerBackground, 9), FIELD(FormDefinition, fixedPlayerWidth, 10),
+    FIELD(FormDefinition, name, 1),
+    FIELD(FormDefinition, centered, 1),
+    FIELD(FormDefinition, x, 1),
+    FIELD(FormDefinition, y, 1),
+    FIELD(FormDefinition, sizeUnit, 1),
+    FIELD(FormDefinition, width, 1),
+    FIELD(FormDefinition, height, 1),
+    FIELD(FormDefinition, formKind, 1),
+    FIELD(FormDefinition, borderStyle, 1),
+    FIELD(FormDefinition, maximizeBox, 1),
+    FIELD(FormDefinition, minimizeBox, 1),
+    FIELD(FormDefinition, systemMenu, 1),
+    FIELD(FormDefinition, windowState, 1),
+    FIELD(FormDefinition, scaleToWindow, 1),
+    FIELD(FormDefinition, keepAspectRatio, 1),
+    FIELD(FormDefinition, visibleAtStart, 1),
+    FIELD(FormDefinition, alwaysOnTop, 1),
+    FIELD(FormDefinition, reservedInt1, 1),
+    FIELD(FormDefinition, reservedInt2, 1),
+    FIELD(FormDefinition, opacity, 1),
+    FIELD(FormDefinition, reservedInt3, 1),
+    FIELD(FormDefinition, fadeIn, 1),
+    FIELD(FormDefinition, fadeOut, 1),
+    FIELD(FormDefinition, reservedText, 1),
+    FIELD(FormDefinition, escapeKeyEnabled, 1),
+    FIELD(FormDefinition, altF4Closes, 1),
+    FIELD(FormDefinition, movie, 1),
+    FIELD(FormDefinition, shapeImage, 2),
+    FIELD(FormDefinition, backgroundColour, 3),
+    FIELD(FormDefinition, popupStyle, 4),
+    FIELD(FormDefinition, leftButtonMode, 5),
+    FIELD(FormDefinition, middleButtonMode, 5),
+    FIELD(FormDefinition, rightButtonMode, 5),
+    FIELD(FormDefinition, title, 6),
+    FIELD(FormDefinition, positionUnit, 7),
+    FIELD(FormDefinition, previewMovie, 8),
+    FIELD(FormDefinition, reservedBlob, 8),
+    FIELD(FormDefinition, fixedPlayerSize, 9),
+    FIELD(FormDefinition, fixedPlayerBackground, 9),
+    FIELD(FormDefinition, fixedPlayerWidth, 10),
     FIELD(FormDefinition, fixedPlayerHeight, 10),
 };
 
 const std::vector<Field<ProjectSettings>> kSettingsFields = {
-    FIELD(ProjectSettings, applicationMode, 1), FIELD(ProjectSettings, applicationTitle, 1),
-    FIELD(ProjectSettings, reservedText1, 1), FIELD(ProjectSettings, trayIconAtStart, 1),
-    FIELD(ProjectSettings, showInTaskbar, 1), FIELD(ProjectSettings, splashEnabled, 1),
-    FIELD(ProjectSettings, reservedText2, 1), FIELD(ProjectSettings, splashWidth, 1),
-    FIELD(ProjectSettings, splashHeight, 1), FIELD(ProjectSettings, splashTime, 1),
-    FIELD(ProjectSettings, pluginImages, 2), FIELD(ProjectSettings, secureVariables, 3),
-    FIELD(ProjectSettings, embeddedFiles, 4), FIELD(ProjectSettings, reservedValues, 5),
-    FIELD(ProjectSettings, reservedInt1, 5), FIELD(ProjectSettings, reservedInt2, 5),
-    FIELD(ProjectSettings, reservedInt3, 5), FIELD(ProjectSettings, reservedInt4, 5),
-    FIELD(ProjectSettings, reservedFlag1, 5), FIELD(ProjectSettings, reservedText3, 5),
+    FIELD(ProjectSettings, applicationMode, 1),  FIELD(ProjectSettings, applicationTitle, 1),
+    FIELD(ProjectSettings, reservedText1, 1),    FIELD(ProjectSettings, trayIconAtStart, 1),
+    FIELD(ProjectSettings, showInTaskbar, 1),    FIELD(ProjectSettings, splashEnabled, 1),
+    FIELD(ProjectSettings, reservedText2, 1),    FIELD(ProjectSettings, splashWidth, 1),
+    FIELD(ProjectSettings, splashHeight, 1),     FIELD(ProjectSettings, splashTime, 1),
+    FIELD(ProjectSettings, pluginImages, 2),     FIELD(ProjectSettings, secureVariables, 3),
+    FIELD(ProjectSettings, embeddedFiles, 4),    FIELD(ProjectSettings, reservedValues, 5),
+    FIELD(ProjectSettings, reservedInt1, 5),     FIELD(ProjectSettings, reservedInt2, 5),
+    FIELD(ProjectSettings, reservedInt3, 5),     FIELD(ProjectSettings, reservedInt4, 5),
+    FIELD(ProjectSettings, reservedFlag1, 5),    FIELD(ProjectSettings, reservedText3, 5),
     FIELD(ProjectSettings, passwordRequired, 5), FIELD(ProjectSettings, reservedInt5, 5),
-    FIELD(ProjectSettings, splashImage, 6), FIELD(ProjectSettings, password, 7),
-    FIELD(ProjectSettings, trayIcon, 8), FIELD(ProjectSettings, globalVariables, 9),
-    FIELD(ProjectSettings, reservedText4, 10), FIELD(ProjectSettings, reservedText5, 10),
-    FIELD(ProjectSettings, reservedText6, 10), FIELD(ProjectSettings, reservedText7, 10),
-    FIELD(ProjectSettings, reservedText8, 10), FIELD(ProjectSettings, reservedText9, 10),
-    FIELD(ProjectSettings, reservedText10, 10), FIELD(ProjectSettings, reservedFlag2, 11),
+    FIELD(ProjectSettings, splashImage, 6),      FIELD(ProjectSettings, password, 7),
+    FIELD(ProjectSettings, trayIcon, 8),         FIELD(ProjectSettings, globalVariables, 9),
+    FIELD(ProjectSettings, reservedText4, 10),   FIELD(ProjectSettings, reservedText5, 10),
+    FIELD(ProjectSettings, reservedText6, 10),   FIELD(ProjectSettings, reservedText7, 10),
+    FIELD(ProjectSettings, reservedText8, 10),   FIELD(ProjectSettings, reservedText9, 10),
+    FIELD(ProjectSettings, reservedText10, 10),  FIELD(ProjectSettings, reservedFlag2, 11),
 };
 
 template <class Record>
@@ -153,8 +177,14 @@ public:
         const PayloadMarker marker = payloadMarker();
         out_.write(marker.bytes, 8);
     }
-    RawRecord& i32(int32_t v) { out_.writeInt32(v); return *this; }
-    RawRecord& text(const Text& t) { out_.writeText(t, true); return *this; }
+    RawRecord& i32(int32_t v) {
+        out_.writeInt32(v);
+        return *this;
+    }
+    RawRecord& text(const Text& t) {
+        out_.writeText(t, true);
+        return *this;
+    }
     RawRecord& rawText(const Bytes& plain) {
         Bytes scrambled = plain;
         scrambleText(scrambled.data(), scrambled.size());
@@ -179,9 +209,9 @@ TEST(SettingsRecord, FlagsAndTextsReadAsStored) {
         RawRecord r;
         r.header(1).i32(6).text(u"f").i32(2).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
         r.i32(1).i32(2).i32(2).i32(0).i32(0).i32(0).i32(1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
-        r.text(u"").i32(0).i32(0).i32(0);           // reservedText, escape, altF4, movie (empty)
-        r.i32(0).i32(0).i32(0).i32(0);              // shape (empty), background, popupStyle stored as 0
-        r.i32(0).i32(0).i32(0);                     // button modes
+        r.text(u"").i32(0).i32(0).i32(0);  // reservedText, escape, altF4, movie (empty)
+        r.i32(0).i32(0).i32(0).i32(0);     // shape (empty), background, popupStyle stored as 0
+        r.i32(0).i32(0).i32(0);            // button modes
         r.rawText(titleBytes);
         ProjectSettings read;
         ASSERT_TRUE(readPayload(r.bytes().data(), r.bytes().size(), read));

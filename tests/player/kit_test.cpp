@@ -20,611 +20,619 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes readFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 const Bytes& controlImage() {
-  static const Bytes image = readFile(VYN_PLAYER_CONTROL_FILE);
-  return image;
+    static const Bytes image = readFile(VYN_PLAYER_CONTROL_FILE);
+    return image;
 }
 
 std::wstring moviePath(const char* name) {
-  std::string path = std::string(VYN_TEST_MOVIES) + "/" + name;
-  return std::wstring(path.begin(), path.end());
+    std::string path = std::string(VYN_TEST_MOVIES) + "/" + name;
+    return std::wstring(path.begin(), path.end());
 }
 
 // Runs the message loop until done() holds or the time is up.
 bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
-    if (done()) return true;
-    if (GetTickCount() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
 }
 
 void pumpFor(DWORD ms) {
-  DWORD start = GetTickCount();
-  pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+    DWORD start = GetTickCount();
+    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
 }
 
 // A plain window standing in for a form: it answers flash calls with a set reply.
 struct TestParent {
-  struct Call {
-    HWND from;
-    UINT code;
-    std::wstring request;
-  };
-  HWND hwnd = nullptr;
-  std::vector<Call> calls;
-  std::wstring reply = L"<string>ok</string>";
-  bool answer = true;
-  HRESULT replyStatus = E_FAIL;
+    struct Call {
+        HWND from;
+        UINT code;
+        std::wstring request;
+    };
+    HWND hwnd = nullptr;
+    std::vector<Call> calls;
+    std::wstring reply = L"<string>ok</string>";
+    bool answer = true;
+    HRESULT replyStatus = E_FAIL;
 
-  static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<TestParent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == WM_NOTIFY && self) {
-      auto* nm = reinterpret_cast<FlashCallNotify*>(lParam);
-      self->calls.push_back({nm->hdr.hwndFrom, nm->hdr.code, nm->request ? nm->request : L"(null)"});
-      if (nm->hdr.code == kFlashCallCode && self->answer) self->replyStatus = setReturnValue(nm->hdr.hwndFrom, self->reply.c_str());
-      return 1;
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<TestParent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message == WM_NOTIFY && self) {
+            auto* nm = reinterpret_cast<FlashCallNotify*>(lParam);
+            self->calls.push_back({nm->hdr.hwndFrom, nm->hdr.code, nm->request ? nm->request : L"(null)"});
+            if (nm->hdr.code == kFlashCallCode && self->answer)
+                self->replyStatus = setReturnValue(nm->hdr.hwndFrom, self->reply.c_str());
+            return 1;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
 
-  TestParent() {
-    static ATOM atom = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = proc;
-      wc.hInstance = GetModuleHandleW(nullptr);
-      wc.lpszClassName = L"PlayerTestParent";
-      return RegisterClassW(&wc);
-    }();
-    EXPECT_NE(atom, 0);
-    hwnd = CreateWindowExW(0, L"PlayerTestParent", L"player test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 420,
-                           320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~TestParent() { DestroyWindow(hwnd); }
+    TestParent() {
+        static ATOM atom = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"PlayerTestParent";
+            return RegisterClassW(&wc);
+        }();
+        EXPECT_NE(atom, 0);
+        hwnd = CreateWindowExW(0, L"PlayerTestParent", L"player test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10,
+                               420, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~TestParent() { DestroyWindow(hwnd); }
 };
 
 void collectTrace(const wchar_t* line, void* context) {
-  static_cast<std::vector<std::wstring>*>(context)->push_back(line);
+    static_cast<std::vector<std::wstring>*>(context)->push_back(line);
 }
 
 class KitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(controlImage().empty()) << "control module not found: " << VYN_PLAYER_CONTROL_FILE;
-    kit = loadKit(controlImage().data(), controlImage().size());
-    ASSERT_NE(kit, nullptr);
-    setTraceObserver(kit, collectTrace, &trace);
-  }
-  void TearDown() override {
-    for (HWND h : players) DestroyWindow(h);
-    unloadKit(kit);
-  }
-
-  HWND ordinary() {
-    RECT rc;
-    GetClientRect(parent.hwnd, &rc);
-    HWND h = createPlayerWindow(kit, 0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, rc.right, rc.bottom, parent.hwnd,
-                                GetModuleHandleW(nullptr));
-    if (h) players.push_back(h);
-    return h;
-  }
-  HWND transparent() {
-    HWND h = createPlayerWindow(kit, WS_EX_LAYERED, 0x80000001, 30, 30, 200, 150, parent.hwnd, GetModuleHandleW(nullptr));
-    if (h) players.push_back(h);
-    return h;
-  }
-
-  // The recorded operations, without the player number, from the given position on.
-  std::vector<std::wstring> ops(size_t from = 0) const {
-    std::vector<std::wstring> out;
-    for (size_t i = from; i < trace.size(); ++i) out.push_back(trace[i].substr(trace[i].find(L'\t') + 1));
-    return out;
-  }
-  bool traced(const std::wstring& op) const {
-    for (const auto& line : ops()) {
-      if (line == op) return true;
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(controlImage().empty()) << "control module not found: " << VYN_PLAYER_CONTROL_FILE;
+        kit = loadKit(controlImage().data(), controlImage().size());
+        ASSERT_NE(kit, nullptr);
+        setTraceObserver(kit, collectTrace, &trace);
     }
-    return false;
-  }
-  bool tracedPrefix(const std::wstring& prefix) const {
-    for (const auto& line : ops()) {
-      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    void TearDown() override {
+        for (HWND h : players) DestroyWindow(h);
+        unloadKit(kit);
     }
-    return false;
-  }
 
-  Kit* kit = nullptr;
-  TestParent parent;
-  std::vector<HWND> players;
-  std::vector<std::wstring> trace;
+    HWND ordinary() {
+        RECT rc;
+        GetClientRect(parent.hwnd, &rc);
+        HWND h = createPlayerWindow(kit, 0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, rc.right, rc.bottom,
+                                    parent.hwnd, GetModuleHandleW(nullptr));
+        if (h) players.push_back(h);
+        return h;
+    }
+    HWND transparent() {
+        HWND h = createPlayerWindow(kit, WS_EX_LAYERED, 0x80000001, 30, 30, 200, 150, parent.hwnd,
+                                    GetModuleHandleW(nullptr));
+        if (h) players.push_back(h);
+        return h;
+    }
+
+    // The recorded operations, without the player number, from the given position on.
+    std::vector<std::wstring> ops(size_t from = 0) const {
+        std::vector<std::wstring> out;
+        for (size_t i = from; i < trace.size(); ++i) out.push_back(trace[i].substr(trace[i].find(L'\t') + 1));
+        return out;
+    }
+    bool traced(const std::wstring& op) const {
+        for (const auto& line : ops()) {
+            if (line == op) return true;
+        }
+        return false;
+    }
+    bool tracedPrefix(const std::wstring& prefix) const {
+        for (const auto& line : ops()) {
+            if (line.compare(0, prefix.size(), prefix) == 0) return true;
+        }
+        return false;
+    }
+
+    Kit* kit = nullptr;
+    TestParent parent;
+    std::vector<HWND> players;
+    std::vector<std::wstring> trace;
 };
 
 TEST(KitLoading, RefusesImagesThatAreNoPlayerControl) {
-  const Bytes& good = controlImage();
-  ASSERT_GT(good.size(), 4096u);
-  uint32_t peAt;
-  std::memcpy(&peAt, good.data() + 0x3C, 4);
-  auto patched = [&](size_t at, const void* bytes, size_t n) {
-    Bytes b = good;
-    std::memcpy(b.data() + at, bytes, n);
-    return b;
-  };
-  const uint16_t i386 = IMAGE_FILE_MACHINE_I386;
-  auto exportName = std::search(good.begin(), good.end(), "VynPlayerControlQuery", "VynPlayerControlQuery" + 21);
-  ASSERT_NE(exportName, good.end());
-  struct Case {
-    const char* name;
-    Bytes bytes;
-  } const cases[] = {
-      {"empty", {}},
-      {"only the DOS header", Bytes(good.begin(), good.begin() + 64)},
-      {"headers only", Bytes(good.begin(), good.begin() + 1024)},
-      {"cut in half", Bytes(good.begin(), good.begin() + good.size() / 2)},
-      {"no MZ", patched(0, "XX", 2)},
-      {"no PE signature", patched(peAt, "PX", 2)},
-      {"built for another machine", patched(peAt + 4, &i386, 2)},
-      {"no control entry point", patched(exportName - good.begin(), "X", 1)},
-      {"text", Bytes(5000, 'a')},
-  };
-  for (const auto& c : cases) {
-    Kit* kit = loadKit(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(kit, nullptr) << c.name;
-    unloadKit(kit);
-  }
-  unloadKit(nullptr);
+    const Bytes& good = controlImage();
+    ASSERT_GT(good.size(), 4096u);
+    uint32_t peAt;
+    std::memcpy(&peAt, good.data() + 0x3C, 4);
+    auto patched = [&](size_t at, const void* bytes, size_t n) {
+        Bytes b = good;
+        std::memcpy(b.data() + at, bytes, n);
+        return b;
+    };
+    const uint16_t i386 = IMAGE_FILE_MACHINE_I386;
+    auto exportName = std::search(good.begin(), good.end(), "VynPlayerControlQuery", "VynPlayerControlQuery" + 21);
+    ASSERT_NE(exportName, good.end());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } const cases[] = {
+        {"empty", {}},
+        {"only the DOS header", Bytes(good.begin(), good.begin() + 64)},
+        {"headers only", Bytes(good.begin(), good.begin() + 1024)},
+        {"cut in half", Bytes(good.begin(), good.begin() + good.size() / 2)},
+        {"no MZ", patched(0, "XX", 2)},
+        {"no PE signature", patched(peAt, "PX", 2)},
+        {"built for another machine", patched(peAt + 4, &i386, 2)},
+        {"no control entry point", patched(exportName - good.begin(), "X", 1)},
+        {"text", Bytes(5000, 'a')},
+    };
+    for (const auto& c : cases) {
+        Kit* kit = loadKit(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(kit, nullptr) << c.name;
+        unloadKit(kit);
+    }
+    unloadKit(nullptr);
 }
 
 TEST(KitLoading, TwoKitsLiveSideBySideAndUnloadCleanly) {
-  Kit* a = loadKit(controlImage().data(), controlImage().size());
-  Kit* b = loadKit(controlImage().data(), controlImage().size());
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
-  TestParent parent;
-  HWND pa = createPlayerWindow(a, 0, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent.hwnd, nullptr);
-  HWND pb = createPlayerWindow(b, 0, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, parent.hwnd, nullptr);
-  ASSERT_TRUE(pa && pb);
-  EXPECT_EQ(setVariable(pa, L"who", L"a"), S_OK);
-  EXPECT_EQ(setVariable(pb, L"who", L"b"), S_OK);
-  wchar_t value[8];
-  DWORD length = 8;
-  ASSERT_EQ(getVariable(pa, L"who", value, &length), S_OK);
-  EXPECT_STREQ(value, L"a");
-  unloadKit(a);  // destroys its remaining player
-  EXPECT_FALSE(IsWindow(pa));
-  length = 8;
-  ASSERT_EQ(getVariable(pb, L"who", value, &length), S_OK);
-  EXPECT_STREQ(value, L"b");
-  pumpFor(50);  // the other copy's windows still work after one copy is gone
-  DestroyWindow(pb);
-  unloadKit(b);
+    Kit* a = loadKit(controlImage().data(), controlImage().size());
+    Kit* b = loadKit(controlImage().data(), controlImage().size());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    TestParent parent;
+    HWND pa = createPlayerWindow(a, 0, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent.hwnd, nullptr);
+    HWND pb = createPlayerWindow(b, 0, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, parent.hwnd, nullptr);
+    ASSERT_TRUE(pa && pb);
+    EXPECT_EQ(setVariable(pa, L"who", L"a"), S_OK);
+    EXPECT_EQ(setVariable(pb, L"who", L"b"), S_OK);
+    wchar_t value[8];
+    DWORD length = 8;
+    ASSERT_EQ(getVariable(pa, L"who", value, &length), S_OK);
+    EXPECT_STREQ(value, L"a");
+    unloadKit(a);  // destroys its remaining player
+    EXPECT_FALSE(IsWindow(pa));
+    length = 8;
+    ASSERT_EQ(getVariable(pb, L"who", value, &length), S_OK);
+    EXPECT_STREQ(value, L"b");
+    pumpFor(50);  // the other copy's windows still work after one copy is gone
+    DestroyWindow(pb);
+    unloadKit(b);
 }
 
 TEST_F(KitTest, OrdinaryPlayerIsAChildWithAnInnerWindow) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  wchar_t cls[64];
-  GetClassNameW(player, cls, 64);
-  EXPECT_EQ(std::wstring(cls).rfind(L"f_in_box__", 0), 0u) << cls;
-  EXPECT_TRUE(isPlayerWindow(player));
-  EXPECT_EQ(GetParent(player), parent.hwnd);
-  HWND inner = nullptr;
-  ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
-  ASSERT_NE(inner, nullptr);
-  EXPECT_NE(inner, player);
-  EXPECT_EQ(GetParent(inner), player);
-  EXPECT_TRUE(GetWindowLongPtrW(inner, GWL_STYLE) & WS_VISIBLE);
-  EXPECT_FALSE(isPlayerWindow(inner));
-  HWND again = nullptr;
-  EXPECT_EQ(getInnerWindow(inner, &again), S_OK);  // the inner window addresses its player too
-  EXPECT_EQ(again, inner);
-  int alpha = 0;
-  EXPECT_EQ(putAlpha(player, 10), E_NOTIMPL);
-  EXPECT_EQ(getAlpha(player, &alpha), E_NOTIMPL);
-  ASSERT_GE(ops().size(), 2u);
-  EXPECT_EQ(ops()[0].rfind(L"Create\tordinary\t", 0), 0u);
-  EXPECT_EQ(ops()[1], L"WMode\topaque");
-  // The player follows its parent's size changes into the inner window.
-  MoveWindow(player, 0, 0, 300, 200, TRUE);
-  RECT rc;
-  GetClientRect(inner, &rc);
-  EXPECT_EQ(rc.right, 300);
-  EXPECT_EQ(rc.bottom, 200);
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    wchar_t cls[64];
+    GetClassNameW(player, cls, 64);
+    EXPECT_EQ(std::wstring(cls).rfind(L"f_in_box__", 0), 0u) << cls;
+    EXPECT_TRUE(isPlayerWindow(player));
+    EXPECT_EQ(GetParent(player), parent.hwnd);
+    HWND inner = nullptr;
+    ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner, player);
+    EXPECT_EQ(GetParent(inner), player);
+    EXPECT_TRUE(GetWindowLongPtrW(inner, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_FALSE(isPlayerWindow(inner));
+    HWND again = nullptr;
+    EXPECT_EQ(getInnerWindow(inner, &again), S_OK);  // the inner window addresses its player too
+    EXPECT_EQ(again, inner);
+    int alpha = 0;
+    EXPECT_EQ(putAlpha(player, 10), E_NOTIMPL);
+    EXPECT_EQ(getAlpha(player, &alpha), E_NOTIMPL);
+    ASSERT_GE(ops().size(), 2u);
+    EXPECT_EQ(ops()[0].rfind(L"Create\tordinary\t", 0), 0u);
+    EXPECT_EQ(ops()[1], L"WMode\topaque");
+    // The player follows its parent's size changes into the inner window.
+    MoveWindow(player, 0, 0, 300, 200, TRUE);
+    RECT rc;
+    GetClientRect(inner, &rc);
+    EXPECT_EQ(rc.right, 300);
+    EXPECT_EQ(rc.bottom, 200);
 }
 
 TEST_F(KitTest, TransparentPlayerIsALayeredPopupWithItsOwnAlpha) {
-  ASSERT_TRUE(transparencySupported());
-  HWND player = transparent();
-  ASSERT_NE(player, nullptr);
-  EXPECT_TRUE(GetWindowLongPtrW(player, GWL_EXSTYLE) & WS_EX_LAYERED);
-  EXPECT_EQ(GetWindow(player, GW_OWNER), parent.hwnd);
-  HWND inner = nullptr;
-  ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
-  EXPECT_EQ(inner, player);
-  struct Case {
-    int given;
-    int kept;
-  } const cases[] = {{128, 128}, {300, 255}, {-5, 0}, {0, 0}, {255, 255}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(putAlpha(player, c.given), S_OK);
-    int alpha = -1;
-    EXPECT_EQ(getAlpha(player, &alpha), S_OK);
-    EXPECT_EQ(alpha, c.kept) << c.given;
-  }
-  const std::vector<std::wstring> expected = {L"Create\ttransparent\t200x150", L"WMode\ttransparent", L"Alpha\t128",
-                                              L"Alpha\t300", L"Alpha\t-5", L"Alpha\t0", L"Alpha\t255"};
-  EXPECT_EQ(ops(), expected);
+    ASSERT_TRUE(transparencySupported());
+    HWND player = transparent();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(GetWindowLongPtrW(player, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_EQ(GetWindow(player, GW_OWNER), parent.hwnd);
+    HWND inner = nullptr;
+    ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
+    EXPECT_EQ(inner, player);
+    struct Case {
+        int given;
+        int kept;
+    } const cases[] = {{128, 128}, {300, 255}, {-5, 0}, {0, 0}, {255, 255}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(putAlpha(player, c.given), S_OK);
+        int alpha = -1;
+        EXPECT_EQ(getAlpha(player, &alpha), S_OK);
+        EXPECT_EQ(alpha, c.kept) << c.given;
+    }
+    const std::vector<std::wstring> expected = {L"Create\ttransparent\t200x150",
+                                                L"WMode\ttransparent",
+                                                L"Alpha\t128",
+                                                L"Alpha\t300",
+                                                L"Alpha\t-5",
+                                                L"Alpha\t0",
+                                                L"Alpha\t255"};
+    EXPECT_EQ(ops(), expected);
 }
 
 TEST_F(KitTest, EveryOperationIsForwardedAndRecordedInOrder) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  HWND inner = nullptr;
-  ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
-  size_t from = trace.size();
-  const std::wstring plain = moviePath("plain.swf");
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    HWND inner = nullptr;
+    ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
+    size_t from = trace.size();
+    const std::wstring plain = moviePath("plain.swf");
 
-  EXPECT_EQ(putFlashVars(player, L"a=1&b=x%20y"), S_OK);
-  EXPECT_EQ(putBase(player, L"C:\\base"), S_OK);
-  EXPECT_EQ(putMovie(player, plain.c_str()), S_OK);
-  EXPECT_EQ(putScale(player, L"ShowAll"), S_OK);
-  EXPECT_EQ(putScaleMode(player, 3), S_OK);
-  EXPECT_EQ(putAlignMode(player, 5), S_OK);
-  EXPECT_EQ(putBackgroundColor(player, 0x112233), S_OK);
-  EXPECT_EQ(putBGColor(player, L"#445566"), S_OK);
-  EXPECT_EQ(putBGColor(player, L"nonsense"), E_INVALIDARG);
-  EXPECT_EQ(putWMode(player, L"window"), S_OK);
-  EXPECT_EQ(loadMovie(player, 1, L"level1.swf"), S_OK);
-  EXPECT_EQ(stop(inner), S_OK);  // addressed through the inner window
-  EXPECT_EQ(gotoFrame(player, 7), S_OK);
-  EXPECT_EQ(tGotoLabel(player, L"/", L"intro"), S_OK);
-  EXPECT_EQ(setVariable(player, L"vyn.__callFunction", L"onX!}}v{}!1"), S_OK);
-  EXPECT_EQ(enableContextMenu(inner, true), S_OK);
+    EXPECT_EQ(putFlashVars(player, L"a=1&b=x%20y"), S_OK);
+    EXPECT_EQ(putBase(player, L"C:\\base"), S_OK);
+    EXPECT_EQ(putMovie(player, plain.c_str()), S_OK);
+    EXPECT_EQ(putScale(player, L"ShowAll"), S_OK);
+    EXPECT_EQ(putScaleMode(player, 3), S_OK);
+    EXPECT_EQ(putAlignMode(player, 5), S_OK);
+    EXPECT_EQ(putBackgroundColor(player, 0x112233), S_OK);
+    EXPECT_EQ(putBGColor(player, L"#445566"), S_OK);
+    EXPECT_EQ(putBGColor(player, L"nonsense"), E_INVALIDARG);
+    EXPECT_EQ(putWMode(player, L"window"), S_OK);
+    EXPECT_EQ(loadMovie(player, 1, L"level1.swf"), S_OK);
+    EXPECT_EQ(stop(inner), S_OK);  // addressed through the inner window
+    EXPECT_EQ(gotoFrame(player, 7), S_OK);
+    EXPECT_EQ(tGotoLabel(player, L"/", L"intro"), S_OK);
+    EXPECT_EQ(setVariable(player, L"vyn.__callFunction", L"onX!}}v{}!1"), S_OK);
+    EXPECT_EQ(enableContextMenu(inner, true), S_OK);
 
-  // Reading a variable: the length first, then into a buffer of that length.
-  DWORD length = 0;
-  ASSERT_EQ(getVariable(player, L"vyn.__callFunction", nullptr, &length), S_OK);
-  EXPECT_EQ(length, 12u);
-  std::wstring buffer(length, L'#');
-  EXPECT_EQ(getVariable(player, L"vyn.__callFunction", buffer.data(), &length), S_OK);
-  EXPECT_EQ(std::wstring(buffer.c_str()), L"onX!}}v{}!1");
-  DWORD small = 4;
-  wchar_t tiny[4] = {L'#', L'#', L'#', L'#'};
-  EXPECT_EQ(getVariable(player, L"vyn.__callFunction", tiny, &small), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_EQ(small, 12u);
-  EXPECT_EQ(tiny[0], L'#');
-  // FlashVars became variables of the loaded movie.
-  length = 8;
-  wchar_t var[8];
-  ASSERT_EQ(getVariable(player, L"b", var, &length), S_OK);
-  EXPECT_STREQ(var, L"x y");
-  EXPECT_EQ(getVariable(player, L"nobody", var, &length), E_FAIL);
+    // Reading a variable: the length first, then into a buffer of that length.
+    DWORD length = 0;
+    ASSERT_EQ(getVariable(player, L"vyn.__callFunction", nullptr, &length), S_OK);
+    EXPECT_EQ(length, 12u);
+    std::wstring buffer(length, L'#');
+    EXPECT_EQ(getVariable(player, L"vyn.__callFunction", buffer.data(), &length), S_OK);
+    EXPECT_EQ(std::wstring(buffer.c_str()), L"onX!}}v{}!1");
+    DWORD small = 4;
+    wchar_t tiny[4] = {L'#', L'#', L'#', L'#'};
+    EXPECT_EQ(getVariable(player, L"vyn.__callFunction", tiny, &small), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(small, 12u);
+    EXPECT_EQ(tiny[0], L'#');
+    // FlashVars became variables of the loaded movie.
+    length = 8;
+    wchar_t var[8];
+    ASSERT_EQ(getVariable(player, L"b", var, &length), S_OK);
+    EXPECT_STREQ(var, L"x y");
+    EXPECT_EQ(getVariable(player, L"nobody", var, &length), E_FAIL);
 
-  wchar_t reply[1024];
-  DWORD replyLength = 1023;
-  const wchar_t* invoke = L"<invoke name=\"f\" returntype=\"xml\"><arguments><string>a</string></arguments></invoke>";
-  EXPECT_EQ(callFunction(player, invoke, reply, &replyLength), E_FAIL);  // the movie offers no f
-  EXPECT_EQ(replyLength, 0u);
-  EXPECT_EQ(setReturnValue(player, L"<string>x</string>"), E_UNEXPECTED);  // no flash call under way
-  std::vector<uint8_t> junk = {'n', 'o', 'p', 'e'};
-  EXPECT_EQ(loadMovieFromMemory(player, junk.data(), static_cast<DWORD>(junk.size())), S_OK);
+    wchar_t reply[1024];
+    DWORD replyLength = 1023;
+    const wchar_t* invoke = L"<invoke name=\"f\" returntype=\"xml\"><arguments><string>a</string></arguments></invoke>";
+    EXPECT_EQ(callFunction(player, invoke, reply, &replyLength), E_FAIL);  // the movie offers no f
+    EXPECT_EQ(replyLength, 0u);
+    EXPECT_EQ(setReturnValue(player, L"<string>x</string>"), E_UNEXPECTED);  // no flash call under way
+    std::vector<uint8_t> junk = {'n', 'o', 'p', 'e'};
+    EXPECT_EQ(loadMovieFromMemory(player, junk.data(), static_cast<DWORD>(junk.size())), S_OK);
 
-  const std::vector<std::wstring> expected = {
-      L"FlashVars\ta=1&b=x%20y",
-      L"Base\tC:\\\\base",
-      L"Movie\t" + std::wstring(plain.begin(), plain.end()),
-      L"Resource\t" + plain + L"\tfile\tok\t" + std::to_wstring(readFile(std::string(plain.begin(), plain.end()).c_str()).size()),
-      L"MovieHeader\tFWS\tv9\t550x400\t24\t1\t0xFF8000\tno-script",
-      L"Scale\tShowAll",
-      L"ScaleMode\t3",
-      L"AlignMode\t5",
-      L"BackgroundColor\t0x112233",
-      L"BGColor\t#445566",
-      L"BGColor\tnonsense",
-      L"WMode\twindow",
-      L"LoadMovie\t1\tlevel1.swf",
-      L"Stop",
-      L"GotoFrame\t7",
-      L"TGotoLabel\t/\tintro",
-      L"SetVariable\tvyn.__callFunction\tonX!}}v{}!1",
-      L"ContextMenu\ton",
-      L"GetVariable\tvyn.__callFunction",
-      L"GetVariable\tvyn.__callFunction",
-      L"GetVariable\tvyn.__callFunction",
-      L"GetVariable\tb",
-      L"GetVariable\tnobody",
-      L"CallFunction\t" + std::wstring(invoke),
-      L"SetReturnValue\t<string>x</string>",
-      L"LoadMovieFromMemory\t4",
-      L"MovieError\tmovie from memory\ttoo short for a SWF header",
-  };
-  EXPECT_EQ(ops(from), expected);
-  // A destroyed player answers nothing.
-  DestroyWindow(player);
-  players.clear();
-  EXPECT_EQ(stop(player), E_INVALIDARG);
-  EXPECT_EQ(ops().back(), L"Destroy");
+    const std::vector<std::wstring> expected = {
+        L"FlashVars\ta=1&b=x%20y",
+        L"Base\tC:\\\\base",
+        L"Movie\t" + std::wstring(plain.begin(), plain.end()),
+        L"Resource\t" + plain + L"\tfile\tok\t" +
+            std::to_wstring(readFile(std::string(plain.begin(), plain.end()).c_str()).size()),
+        L"MovieHeader\tFWS\tv9\t550x400\t24\t1\t0xFF8000\tno-script",
+        L"Scale\tShowAll",
+        L"ScaleMode\t3",
+        L"AlignMode\t5",
+        L"BackgroundColor\t0x112233",
+        L"BGColor\t#445566",
+        L"BGColor\tnonsense",
+        L"WMode\twindow",
+        L"LoadMovie\t1\tlevel1.swf",
+        L"Stop",
+        L"GotoFrame\t7",
+        L"TGotoLabel\t/\tintro",
+        L"SetVariable\tvyn.__callFunction\tonX!}}v{}!1",
+        L"ContextMenu\ton",
+        L"GetVariable\tvyn.__callFunction",
+        L"GetVariable\tvyn.__callFunction",
+        L"GetVariable\tvyn.__callFunction",
+        L"GetVariable\tb",
+        L"GetVariable\tnobody",
+        L"CallFunction\t" + std::wstring(invoke),
+        L"SetReturnValue\t<string>x</string>",
+        L"LoadMovieFromMemory\t4",
+        L"MovieError\tmovie from memory\ttoo short for a SWF header",
+    };
+    EXPECT_EQ(ops(from), expected);
+    // A destroyed player answers nothing.
+    DestroyWindow(player);
+    players.clear();
+    EXPECT_EQ(stop(player), E_INVALIDARG);
+    EXPECT_EQ(ops().back(), L"Destroy");
 }
 
 TEST_F(KitTest, FlashCallReachesTheParentAndTheReplyReturnsToTheMovie) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  parent.reply = L"<string>&quot;Hello &amp; welcome&quot;</string>";
-  ASSERT_EQ(runMovieScript(player,
-                           L"call vyn.Application.gettitle 0 \"<{tarn}>\\\"a&b\\\"\"\n"
-                           L"expect-reply \"\\\"Hello & welcome\\\"\"\n"
-                           L"log title=${reply}\n"),
-            S_OK);
-  EXPECT_TRUE(parent.calls.empty());  // the script starts from the message loop, not inside the call
-  ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
-  ASSERT_EQ(parent.calls.size(), 1u);
-  EXPECT_EQ(parent.calls[0].from, player);
-  EXPECT_EQ(parent.calls[0].code, kFlashCallCode);
-  const std::wstring request =
-      L"<invoke name=\"vyn.Application.gettitle\" returntype=\"xml\"><arguments><string>0</string>"
-      L"<string>&lt;{tarn}&gt;&quot;a&amp;b&quot;</string></arguments></invoke>";
-  EXPECT_EQ(parent.calls[0].request, request);
-  EXPECT_EQ(parent.replyStatus, S_OK);
-  const std::vector<std::wstring> expected = {
-      L"ScriptStart\t3",
-      L"FlashCall\t" + request,
-      L"SetReturnValue\t" + parent.reply,
-      L"FlashReply\t" + parent.reply,
-      L"ScriptLog\ttitle=\"Hello & welcome\"",
-      L"ScriptEnd",
-  };
-  EXPECT_EQ(ops(2), expected);
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    parent.reply = L"<string>&quot;Hello &amp; welcome&quot;</string>";
+    ASSERT_EQ(runMovieScript(player,
+                             L"call vyn.Application.gettitle 0 \"<{tarn}>\\\"a&b\\\"\"\n"
+                             L"expect-reply \"\\\"Hello & welcome\\\"\"\n"
+                             L"log title=${reply}\n"),
+              S_OK);
+    EXPECT_TRUE(parent.calls.empty());  // the script starts from the message loop, not inside the call
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
+    ASSERT_EQ(parent.calls.size(), 1u);
+    EXPECT_EQ(parent.calls[0].from, player);
+    EXPECT_EQ(parent.calls[0].code, kFlashCallCode);
+    const std::wstring request =
+        L"<invoke name=\"vyn.Application.gettitle\" returntype=\"xml\"><arguments><string>0</string>"
+        L"<string>&lt;{tarn}&gt;&quot;a&amp;b&quot;</string></arguments></invoke>";
+    EXPECT_EQ(parent.calls[0].request, request);
+    EXPECT_EQ(parent.replyStatus, S_OK);
+    const std::vector<std::wstring> expected = {
+        L"ScriptStart\t3",
+        L"FlashCall\t" + request,
+        L"SetReturnValue\t" + parent.reply,
+        L"FlashReply\t" + parent.reply,
+        L"ScriptLog\ttitle=\"Hello & welcome\"",
+        L"ScriptEnd",
+    };
+    EXPECT_EQ(ops(2), expected);
 }
 
 TEST_F(KitTest, FlashCallOfATransparentPlayerGoesToItsOwner) {
-  HWND player = transparent();
-  ASSERT_NE(player, nullptr);
-  wchar_t reply[16];
-  DWORD length = 15;
-  const wchar_t* request = L"<invoke name=\"vyn.x\" returntype=\"xml\"><arguments></arguments></invoke>";
-  parent.reply = L"<string>0123456789ABCDEFGHIJ</string>";
-  // The reply is cut to the room given, and says so.
-  EXPECT_EQ(movieExternalCall(player, request, reply, &length), HRESULT_FROM_WIN32(ERROR_MORE_DATA));
-  EXPECT_EQ(length, parent.reply.size());
-  EXPECT_EQ(std::wstring(reply), parent.reply.substr(0, 15));
-  ASSERT_EQ(parent.calls.size(), 1u);
-  EXPECT_EQ(parent.calls[0].from, player);
-  EXPECT_EQ(parent.calls[0].request, request);
-  // A container that gives no reply leaves the call undefined.
-  parent.answer = false;
-  length = 15;
-  EXPECT_EQ(movieExternalCall(player, request, reply, &length), S_OK);
-  EXPECT_EQ(length, 0u);
-  EXPECT_EQ(ops().back(), L"FlashReply\t<undefined/>");
+    HWND player = transparent();
+    ASSERT_NE(player, nullptr);
+    wchar_t reply[16];
+    DWORD length = 15;
+    const wchar_t* request = L"<invoke name=\"vyn.x\" returntype=\"xml\"><arguments></arguments></invoke>";
+    parent.reply = L"<string>0123456789ABCDEFGHIJ</string>";
+    // The reply is cut to the room given, and says so.
+    EXPECT_EQ(movieExternalCall(player, request, reply, &length), HRESULT_FROM_WIN32(ERROR_MORE_DATA));
+    EXPECT_EQ(length, parent.reply.size());
+    EXPECT_EQ(std::wstring(reply), parent.reply.substr(0, 15));
+    ASSERT_EQ(parent.calls.size(), 1u);
+    EXPECT_EQ(parent.calls[0].from, player);
+    EXPECT_EQ(parent.calls[0].request, request);
+    // A container that gives no reply leaves the call undefined.
+    parent.answer = false;
+    length = 15;
+    EXPECT_EQ(movieExternalCall(player, request, reply, &length), S_OK);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(ops().back(), L"FlashReply\t<undefined/>");
 }
 
 TEST_F(KitTest, MovieFromMemoryRunsItsScript) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  Bytes movie = readFile((std::string(VYN_TEST_MOVIES) + "/cws10.swf").c_str());
-  ASSERT_FALSE(movie.empty());
-  parent.reply = L"<string>hi</string>";
-  ASSERT_EQ(loadMovieFromMemory(player, movie.data(), static_cast<DWORD>(movie.size())), S_OK);
-  movie.assign(movie.size(), 0);  // the player copied what it needs
-  ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
-  EXPECT_TRUE(traced(L"MovieHeader\tCWS\tv10\t320x240\t12.5\t3\t0x1A2B3C\tscript"));
-  ASSERT_EQ(parent.calls.size(), 1u);
-  EXPECT_NE(parent.calls[0].request.find(L"name=\"vyn.test.hello\""), std::wstring::npos);
-  EXPECT_TRUE(traced(L"ScriptLog\treply=hi"));
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    Bytes movie = readFile((std::string(VYN_TEST_MOVIES) + "/cws10.swf").c_str());
+    ASSERT_FALSE(movie.empty());
+    parent.reply = L"<string>hi</string>";
+    ASSERT_EQ(loadMovieFromMemory(player, movie.data(), static_cast<DWORD>(movie.size())), S_OK);
+    movie.assign(movie.size(), 0);  // the player copied what it needs
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
+    EXPECT_TRUE(traced(L"MovieHeader\tCWS\tv10\t320x240\t12.5\t3\t0x1A2B3C\tscript"));
+    ASSERT_EQ(parent.calls.size(), 1u);
+    EXPECT_NE(parent.calls[0].request.find(L"name=\"vyn.test.hello\""), std::wstring::npos);
+    EXPECT_TRUE(traced(L"ScriptLog\treply=hi"));
 }
 
 // A bridge-style start: the movie set as Movie loads its sibling ".dat" into level 0, whose script
 // then calls with the form id the first one set.
 TEST_F(KitTest, LevelZeroLoadHandsOnTheScriptVariables) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  std::wstring bridge = moviePath("~swd1.swf");
-  ASSERT_EQ(putMovie(player, bridge.c_str()), S_OK);
-  ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
-  ASSERT_EQ(parent.calls.size(), 1u);
-  EXPECT_NE(parent.calls[0].request.find(L"name=\"vyn.Application.settitle\""), std::wstring::npos);
-  EXPECT_NE(parent.calls[0].request.find(L"<string>000000</string>"), std::wstring::npos);
-  EXPECT_TRUE(tracedPrefix(L"Resource\t" + bridge.substr(0, bridge.size() - 4) + L".dat\tfile\tok\t"));
-  EXPECT_TRUE(traced(L"MovieHeader\tFWS\tv8\t550x400\t24\t1\t0x204060\tscript"));
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    std::wstring bridge = moviePath("~swd1.swf");
+    ASSERT_EQ(putMovie(player, bridge.c_str()), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
+    ASSERT_EQ(parent.calls.size(), 1u);
+    EXPECT_NE(parent.calls[0].request.find(L"name=\"vyn.Application.settitle\""), std::wstring::npos);
+    EXPECT_NE(parent.calls[0].request.find(L"<string>000000</string>"), std::wstring::npos);
+    EXPECT_TRUE(tracedPrefix(L"Resource\t" + bridge.substr(0, bridge.size() - 4) + L".dat\tfile\tok\t"));
+    EXPECT_TRUE(traced(L"MovieHeader\tFWS\tv8\t550x400\t24\t1\t0x204060\tscript"));
 }
 
 TEST_F(KitTest, TheMovieSeesTheRuntimesCallsAndAnswersItsFunctions) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  ASSERT_EQ(runMovieScript(player,
-                           L"callback VYNAS3EVENTCALLBACK\n"
-                           L"callback getState \"ready\"\n"
-                           L"call vyn.flash9ready 0\n"
-                           L"wait-call VYNAS3EVENTCALLBACK onAppExit!}}v{}!*\n"
-                           L"wait-var vyn.__callFunction vyn.__dispatchEvent!}}v{}!AppExit*\n"
-                           L"call vyn.done 0 ${reply}\n"),
-            S_OK);
-  ASSERT_TRUE(pumpUntil([&] { return parent.calls.size() == 1; }));
-  wchar_t reply[1024];
-  DWORD length = 1023;
-  EXPECT_EQ(callFunction(player, L"<invoke name=\"getState\" returntype=\"xml\"><arguments></arguments></invoke>", reply,
-                         &length),
-            S_OK);
-  EXPECT_STREQ(reply, L"<string>ready</string>");
-  length = 1023;
-  EXPECT_EQ(callFunction(player,
-                         L"<invoke name=\"VYNAS3EVENTCALLBACK\"><arguments><string>onAppExit!}}v{}!true</string>"
-                         L"</arguments></invoke>",
-                         reply, &length),
-            S_OK);
-  EXPECT_STREQ(reply, L"<undefined/>");
-  EXPECT_EQ(setVariable(player, L"vyn.__callFunction", L"vyn.__dispatchEvent!}}v{}!AppExit!}}v{}!Application"), S_OK);
-  ASSERT_TRUE(pumpUntil([&] { return parent.calls.size() == 2 || tracedPrefix(L"ScriptFail"); }));
-  ASSERT_EQ(parent.calls.size(), 2u);
-  EXPECT_NE(parent.calls[1].request.find(L"<string>vyn.__dispatchEvent!}}v{}!AppExit!}}v{}!Application</string>"),
-            std::wstring::npos);
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(runMovieScript(player,
+                             L"callback VYNAS3EVENTCALLBACK\n"
+                             L"callback getState \"ready\"\n"
+                             L"call vyn.flash9ready 0\n"
+                             L"wait-call VYNAS3EVENTCALLBACK onAppExit!}}v{}!*\n"
+                             L"wait-var vyn.__callFunction vyn.__dispatchEvent!}}v{}!AppExit*\n"
+                             L"call vyn.done 0 ${reply}\n"),
+              S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return parent.calls.size() == 1; }));
+    wchar_t reply[1024];
+    DWORD length = 1023;
+    EXPECT_EQ(callFunction(player, L"<invoke name=\"getState\" returntype=\"xml\"><arguments></arguments></invoke>",
+                           reply, &length),
+              S_OK);
+    EXPECT_STREQ(reply, L"<string>ready</string>");
+    length = 1023;
+    EXPECT_EQ(callFunction(player,
+                           L"<invoke name=\"VYNAS3EVENTCALLBACK\"><arguments><string>onAppExit!}}v{}!true</string>"
+                           L"</arguments></invoke>",
+                           reply, &length),
+              S_OK);
+    EXPECT_STREQ(reply, L"<undefined/>");
+    EXPECT_EQ(setVariable(player, L"vyn.__callFunction", L"vyn.__dispatchEvent!}}v{}!AppExit!}}v{}!Application"), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return parent.calls.size() == 2 || tracedPrefix(L"ScriptFail"); }));
+    ASSERT_EQ(parent.calls.size(), 2u);
+    EXPECT_NE(parent.calls[1].request.find(L"<string>vyn.__dispatchEvent!}}v{}!AppExit!}}v{}!Application</string>"),
+              std::wstring::npos);
 }
 
 struct HandlerLog {
-  std::vector<std::wstring> urls;
-  std::vector<HWND> players;
-  std::vector<void*> contexts;
+    std::vector<std::wstring> urls;
+    std::vector<HWND> players;
+    std::vector<void*> contexts;
 };
 
 HRESULT decline(const wchar_t* url, IStream** stream, HWND player, void* context) {
-  auto* log = static_cast<HandlerLog*>(context);
-  log->urls.push_back(url);
-  log->players.push_back(player);
-  log->contexts.push_back(context);
-  return E_FAIL;
+    auto* log = static_cast<HandlerLog*>(context);
+    log->urls.push_back(url);
+    log->players.push_back(player);
+    log->contexts.push_back(context);
+    return E_FAIL;
 }
 
 HRESULT supply(const wchar_t* url, IStream** stream, HWND player, void* context) {
-  decline(url, stream, player, context);
-  static const char content[] = "hello from the handler";
-  IStream* s = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &s))) return E_FAIL;
-  ULONG written = 0;
-  s->Write(content, sizeof content - 1, &written);
-  LARGE_INTEGER zero{};
-  s->Seek(zero, STREAM_SEEK_SET, nullptr);
-  *stream = s;
-  return S_OK;
+    decline(url, stream, player, context);
+    static const char content[] = "hello from the handler";
+    IStream* s = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &s))) return E_FAIL;
+    ULONG written = 0;
+    s->Write(content, sizeof content - 1, &written);
+    LARGE_INTEGER zero{};
+    s->Seek(zero, STREAM_SEEK_SET, nullptr);
+    *stream = s;
+    return S_OK;
 }
 
 TEST_F(KitTest, ResourceRequestsGoToTheHandlersInOrder) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  HandlerLog first, second;
-  DWORD a = addLoadResourceHandler(kit, decline, &first);
-  DWORD b = addLoadResourceHandler(kit, supply, &second);
-  ASSERT_NE(a, 0u);
-  ASSERT_NE(b, 0u);
-  EXPECT_NE(a, b);
-  ASSERT_EQ(runMovieScript(player,
-                           L"request http://vynhost/data.txt\n"
-                           L"expect-reply \"hello from the handler\"\n"
-                           L"call vyn.fetched 0 ${status}\n"),
-            S_OK);
-  ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
-  EXPECT_TRUE(traced(L"ScriptEnd"));
-  EXPECT_EQ(first.urls, std::vector<std::wstring>{L"http://vynhost/data.txt"});
-  EXPECT_EQ(second.urls, std::vector<std::wstring>{L"http://vynhost/data.txt"});
-  EXPECT_EQ(second.players, std::vector<HWND>{player});
-  EXPECT_EQ(second.contexts, std::vector<void*>{&second});
-  EXPECT_TRUE(traced(L"Resource\thttp://vynhost/data.txt\thandler\tok\t22"));
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    HandlerLog first, second;
+    DWORD a = addLoadResourceHandler(kit, decline, &first);
+    DWORD b = addLoadResourceHandler(kit, supply, &second);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    ASSERT_EQ(runMovieScript(player,
+                             L"request http://vynhost/data.txt\n"
+                             L"expect-reply \"hello from the handler\"\n"
+                             L"call vyn.fetched 0 ${status}\n"),
+              S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptEnd") || tracedPrefix(L"ScriptFail"); }));
+    EXPECT_TRUE(traced(L"ScriptEnd"));
+    EXPECT_EQ(first.urls, std::vector<std::wstring>{L"http://vynhost/data.txt"});
+    EXPECT_EQ(second.urls, std::vector<std::wstring>{L"http://vynhost/data.txt"});
+    EXPECT_EQ(second.players, std::vector<HWND>{player});
+    EXPECT_EQ(second.contexts, std::vector<void*>{&second});
+    EXPECT_TRUE(traced(L"Resource\thttp://vynhost/data.txt\thandler\tok\t22"));
 
-  // Once the supplying handler is gone, the request fails with the last handler's status.
-  EXPECT_EQ(removeLoadResourceHandler(kit, b), S_OK);
-  EXPECT_EQ(removeLoadResourceHandler(kit, b), E_INVALIDARG);
-  EXPECT_EQ(removeLoadResourceHandler(kit, 0), E_INVALIDARG);
-  size_t from = trace.size();
-  ASSERT_EQ(runMovieScript(player, L"request file://movie.swf\nlog ${status}\n"), S_OK);
-  ASSERT_TRUE(pumpUntil([&] { return ops(from).size() >= 4; }));
-  EXPECT_EQ(ops(from)[1], L"Resource\tfile://movie.swf\thandler\tfailed\tdeclined 0x80004005");
-  EXPECT_EQ(ops(from)[2], L"ScriptLog\tfailed");
-  EXPECT_EQ(second.urls.size(), 1u);
-  EXPECT_EQ(first.urls.size(), 2u);
-  removeLoadResourceHandler(kit, a);
+    // Once the supplying handler is gone, the request fails with the last handler's status.
+    EXPECT_EQ(removeLoadResourceHandler(kit, b), S_OK);
+    EXPECT_EQ(removeLoadResourceHandler(kit, b), E_INVALIDARG);
+    EXPECT_EQ(removeLoadResourceHandler(kit, 0), E_INVALIDARG);
+    size_t from = trace.size();
+    ASSERT_EQ(runMovieScript(player, L"request file://movie.swf\nlog ${status}\n"), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return ops(from).size() >= 4; }));
+    EXPECT_EQ(ops(from)[1], L"Resource\tfile://movie.swf\thandler\tfailed\tdeclined 0x80004005");
+    EXPECT_EQ(ops(from)[2], L"ScriptLog\tfailed");
+    EXPECT_EQ(second.urls.size(), 1u);
+    EXPECT_EQ(first.urls.size(), 2u);
+    removeLoadResourceHandler(kit, a);
 }
 
 struct Fade {
-  HWND player;
-  HRESULT status = E_FAIL;
+    HWND player;
+    HRESULT status = E_FAIL;
 };
 
 DWORD WINAPI fadeThread(void* context) {
-  auto* fade = static_cast<Fade*>(context);
-  fade->status = putAlpha(fade->player, 77);
-  return 0;
+    auto* fade = static_cast<Fade*>(context);
+    fade->status = putAlpha(fade->player, 77);
+    return 0;
 }
 
 // The runtime reaches players from worker threads: the multimedia timer sets variables and waits;
 // a fade thread sets alpha and must never wait for the player's thread.
 TEST_F(KitTest, OtherThreadsReachThePlayer) {
-  HWND player = transparent();
-  ASSERT_NE(player, nullptr);
-  Fade fade{player};
-  HANDLE fader = CreateThread(nullptr, 0, fadeThread, &fade, 0, nullptr);
-  ASSERT_NE(fader, nullptr);
-  // This thread does not pump meanwhile: the call must not need it.
-  EXPECT_EQ(WaitForSingleObject(fader, 5000), WAIT_OBJECT_0);
-  CloseHandle(fader);
-  EXPECT_EQ(fade.status, S_OK);
-  int alpha = 0;
-  EXPECT_EQ(getAlpha(player, &alpha), S_OK);
-  EXPECT_EQ(alpha, 77);
-  EXPECT_FALSE(traced(L"Alpha\t77"));
-  ASSERT_TRUE(pumpUntil([&] { return traced(L"Alpha\t77"); }));
+    HWND player = transparent();
+    ASSERT_NE(player, nullptr);
+    Fade fade{player};
+    HANDLE fader = CreateThread(nullptr, 0, fadeThread, &fade, 0, nullptr);
+    ASSERT_NE(fader, nullptr);
+    // This thread does not pump meanwhile: the call must not need it.
+    EXPECT_EQ(WaitForSingleObject(fader, 5000), WAIT_OBJECT_0);
+    CloseHandle(fader);
+    EXPECT_EQ(fade.status, S_OK);
+    int alpha = 0;
+    EXPECT_EQ(getAlpha(player, &alpha), S_OK);
+    EXPECT_EQ(alpha, 77);
+    EXPECT_FALSE(traced(L"Alpha\t77"));
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"Alpha\t77"); }));
 
-  HRESULT setStatus = E_FAIL;
-  std::thread timer([&] { setStatus = setVariable(player, L"vyn.__callFunction", L"onAppTimer1!}}v{}!"); });
-  ASSERT_TRUE(pumpUntil([&] { return setStatus == S_OK; }));
-  timer.join();
-  EXPECT_TRUE(traced(L"SetVariable\tvyn.__callFunction\tonAppTimer1!}}v{}!"));
+    HRESULT setStatus = E_FAIL;
+    std::thread timer([&] { setStatus = setVariable(player, L"vyn.__callFunction", L"onAppTimer1!}}v{}!"); });
+    ASSERT_TRUE(pumpUntil([&] { return setStatus == S_OK; }));
+    timer.join();
+    EXPECT_TRUE(traced(L"SetVariable\tvyn.__callFunction\tonAppTimer1!}}v{}!"));
 }
 
 TEST_F(KitTest, ContextMenuReachesTheControlOnlyWhenEnabled) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  HWND inner = nullptr;
-  ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
-  POINT pt{20, 30};
-  ClientToScreen(inner, &pt);
-  SendMessageW(inner, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(inner), MAKELPARAM(pt.x, pt.y));
-  EXPECT_FALSE(tracedPrefix(L"ContextMenuShown"));
-  ASSERT_EQ(enableContextMenu(inner, true), S_OK);
-  SendMessageW(inner, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(inner), MAKELPARAM(pt.x, pt.y));
-  EXPECT_TRUE(traced(L"ContextMenuShown\t20\t30"));
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    HWND inner = nullptr;
+    ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
+    POINT pt{20, 30};
+    ClientToScreen(inner, &pt);
+    SendMessageW(inner, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(inner), MAKELPARAM(pt.x, pt.y));
+    EXPECT_FALSE(tracedPrefix(L"ContextMenuShown"));
+    ASSERT_EQ(enableContextMenu(inner, true), S_OK);
+    SendMessageW(inner, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(inner), MAKELPARAM(pt.x, pt.y));
+    EXPECT_TRUE(traced(L"ContextMenuShown\t20\t30"));
 }
 
 TEST_F(KitTest, ScriptsThatDoNotParseAreRefusedAndRecorded) {
-  HWND player = ordinary();
-  ASSERT_NE(player, nullptr);
-  EXPECT_EQ(runMovieScript(player, L"call\n"), E_INVALIDARG);
-  EXPECT_EQ(ops().back(), L"ScriptFail\tline 1: wrong number of arguments for call");
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(runMovieScript(player, L"call\n"), E_INVALIDARG);
+    EXPECT_EQ(ops().back(), L"ScriptFail\tline 1: wrong number of arguments for call");
 }
 
 // The trace file gets one line per operation with the process id in front, written as it
 // happens, so that what a killed process did is still there.
 TEST(KitTraceFile, LinesAreAppendedAsTheyHappen) {
-  wchar_t dir[MAX_PATH], path[MAX_PATH];
-  ASSERT_NE(GetTempPathW(MAX_PATH, dir), 0u);
-  ASSERT_NE(GetTempFileNameW(dir, L"vpt", 0, path), 0u);
-  ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path));
-  // Each kit maps its own copy of the control, which reads the variable when it first records.
-  Kit* kit = loadKit(controlImage().data(), controlImage().size());
-  ASSERT_NE(kit, nullptr);
-  TestParent parent;
-  HWND player = createPlayerWindow(kit, 0, WS_CHILD, 0, 0, 50, 40, parent.hwnd, nullptr);
-  ASSERT_NE(player, nullptr);
-  EXPECT_EQ(setVariable(player, L"line\tbreak", L"a\nb"), S_OK);
-  std::ifstream before(path);
-  std::string beforeText((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
-  before.close();
-  DestroyWindow(player);
-  unloadKit(kit);
-  SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", nullptr);
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, dir), 0u);
+    ASSERT_NE(GetTempFileNameW(dir, L"vpt", 0, path), 0u);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path));
+    // Each kit maps its own copy of the control, which reads the variable when it first records.
+    Kit* kit = loadKit(controlImage().data(), controlImage().size());
+    ASSERT_NE(kit, nullptr);
+    TestParent parent;
+    HWND player = createPlayerWindow(kit, 0, WS_CHILD, 0, 0, 50, 40, parent.hwnd, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(setVariable(player, L"line\tbreak", L"a\nb"), S_OK);
+    std::ifstream before(path);
+    std::string beforeText((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    before.close();
+    DestroyWindow(player);
+    unloadKit(kit);
+    SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", nullptr);
 
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  in.close();
-  DeleteFileW(path);
-  const std::string pid = std::to_string(GetCurrentProcessId());
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0].rfind(pid + "\tP", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("\tCreate\tordinary\t50x40"), std::string::npos);
-  EXPECT_NE(lines[1].find("\tWMode\topaque"), std::string::npos);
-  EXPECT_NE(lines[2].find("\tSetVariable\tline\\tbreak\ta\\nb"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[3].find("\tDestroy"), std::string::npos);
-  // Already on disk before the player went away.
-  EXPECT_NE(beforeText.find("SetVariable"), std::string::npos);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    in.close();
+    DeleteFileW(path);
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind(pid + "\tP", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("\tCreate\tordinary\t50x40"), std::string::npos);
+    EXPECT_NE(lines[1].find("\tWMode\topaque"), std::string::npos);
+    EXPECT_NE(lines[2].find("\tSetVariable\tline\\tbreak\ta\\nb"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("\tDestroy"), std::string::npos);
+    // Already on disk before the player went away.
+    EXPECT_NE(beforeText.find("SetVariable"), std::string::npos);
 }
 
 }  // namespace

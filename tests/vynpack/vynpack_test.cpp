@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 class Workspace : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("vynpack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::path(::testing::TempDir()) /
+               ("vynpack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "assets");
         write("assets/main.swf", std::string("FWS\x09\x20\0\0\0", 8) + "rest of a movie");
@@ -44,13 +45,15 @@ protected:
 // A minimal PE image: headers, one section of raw data, and whatever trails it.
 Bytes fakePe(const std::string& sectionData, const std::string& trailing) {
     Bytes b(0x200, 0);
-    b[0] = 'M'; b[1] = 'Z';
+    b[0] = 'M';
+    b[1] = 'Z';
     b[0x3C] = 0x80;
     const char sig[4] = {'P', 'E', 0, 0};
     std::copy(sig, sig + 4, b.begin() + 0x80);
-    b[0x84 + 2] = 1;       // one section
-    b[0x84 + 16] = 0xF0;   // optional header size (PE32+)
-    b[0x98] = 0x0B; b[0x99] = 0x02;
+    b[0x84 + 2] = 1;      // one section
+    b[0x84 + 16] = 0xF0;  // optional header size (PE32+)
+    b[0x98] = 0x0B;
+    b[0x99] = 0x02;
     const size_t section = 0x98 + 0xF0;
     const uint32_t rawSize = uint32_t(sectionData.size()), rawPointer = 0x200;
     for (int i = 0; i < 4; ++i) {
@@ -65,7 +68,10 @@ Bytes fakePe(const std::string& sectionData, const std::string& trailing) {
 }  // namespace
 
 TEST_F(Workspace, ProjectErrorsNameTheKeyAndTheFile) {
-    struct Case { std::string json; std::string expected; };
+    struct Case {
+        std::string json;
+        std::string expected;
+    };
     const Case cases[] = {
         {R"({"colour": 1})", "p.json: colour: unknown key"},
         {R"({"forms": [{"name": "a", "widht": 3}]})", "p.json: forms[0].widht: unknown key"},
@@ -81,7 +87,8 @@ TEST_F(Workspace, ProjectErrorsNameTheKeyAndTheFile) {
         {R"({"forms": [{"recordVersion": 5, "title": "x"}]})", "forms[0].title: needs recordVersion 6 or later"},
         {R"({"version": 12})", "version: must be from 1 to 11"},
         {R"({"forms": [{"recordVersion": 0}]})", "forms[0].recordVersion: must be from 1 to 10"},
-        {R"({"embeddedFiles": {"../up.txt": "assets/notes.txt"}})", "embeddedFiles.../up.txt: an embedded file name is a plain file name"},
+        {R"({"embeddedFiles": {"../up.txt": "assets/notes.txt"}})",
+         "embeddedFiles.../up.txt: an embedded file name is a plain file name"},
         {R"({"embeddedFiles": {"a\\b.txt": "assets/notes.txt"}})", "a plain file name"},
         {R"({"secureVariables": {"k": 3}})", "secureVariables.k: expected a string, found a number"},
         {R"({"applicationTitle": "a", "applicationTitle": "b"})", "applicationTitle: the key appears twice"},
@@ -108,7 +115,9 @@ TEST_F(Workspace, ProjectDefaultsAndOlderVersions) {
     EXPECT_EQ(s.forms[0].movieVersion(), 9);
 
     ASSERT_TRUE(parse(R"({"version": 4, "embeddedFiles": {"n.txt": "assets/notes.txt"},
-                          "forms": [{"recordVersion": 1, "movie": "assets/old.swf"}]})", s, error)) << error;
+                          "forms": [{"recordVersion": 1, "movie": "assets/old.swf"}]})",
+                      s, error))
+        << error;
     EXPECT_EQ(s.version, 4);
     EXPECT_EQ(s.embeddedFiles.readFileAsText(u"n.txt"), u"notes");
 }
@@ -196,7 +205,9 @@ TEST_F(Workspace, InspectHidesSecretsUnlessAsked) {
     payload::ProjectSettings s;
     std::string error;
     ASSERT_TRUE(parse(R"({"password": "pw", "secureVariables": {"s": "v"}, "globalVariables": {"g": "w"},
-                          "forms": [{"movie": "assets/old.swf"}]})", s, error)) << error;
+                          "forms": [{"movie": "assets/old.swf"}]})",
+                      s, error))
+        << error;
     const auto hidden = pack::describeSettings(s, false);
     const std::string text = hidden.dump();
     EXPECT_EQ(text.find("\"pw\""), std::string::npos);

@@ -16,10 +16,14 @@ namespace {
 
 const char* kindName(BlobKind kind) {
     switch (kind) {
-    case BlobKind::Movie: return "movie";
-    case BlobKind::Splash: return "splash";
-    case BlobKind::Tray: return "tray";
-    case BlobKind::File: return "file";
+    case BlobKind::Movie:
+        return "movie";
+    case BlobKind::Splash:
+        return "splash";
+    case BlobKind::Tray:
+        return "tray";
+    case BlobKind::File:
+        return "file";
     }
     return "?";
 }
@@ -146,7 +150,8 @@ ordered_json describeSettings(const payload::ProjectSettings& s, bool showSecret
     if (v >= 3) o["secureVariables"] = variables(s.secureVariables, showSecrets);
     if (v >= 4) {
         o["embeddedFiles"] = ordered_json::object();
-        for (const auto& [name, entry] : s.embeddedFiles.entries()) o["embeddedFiles"][utf8(name)] = blobInfo(entry.bytes);
+        for (const auto& [name, entry] : s.embeddedFiles.entries())
+            o["embeddedFiles"][utf8(name)] = blobInfo(entry.bytes);
     }
     if (v >= 5) {
         o["reservedValues"] = ordered_json::array();

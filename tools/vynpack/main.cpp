@@ -72,7 +72,8 @@ int build(const std::vector<std::string>& args) {
     }
     if (project.empty()) return usageError("build needs a project file");
     if (output.empty()) return usageError("build needs -o OUTPUT");
-    if (companion == !runtime.empty()) return usageError("build needs exactly one of --runtime RUNTIME.exe and --companion");
+    if (companion == !runtime.empty())
+        return usageError("build needs exactly one of --runtime RUNTIME.exe and --companion");
 
     vyn::payload::ProjectSettings settings;
     std::string error;
@@ -92,7 +93,8 @@ int inspect(const std::vector<std::string>& args) {
     }
     if (file.empty()) return usageError("inspect needs a file");
     std::vector<uint8_t> probe;
-    if (!vyn::payload::readWholeFile(vyn::payload::fromUtf8(file), probe)) return failure(file + ": cannot read the file");
+    if (!vyn::payload::readWholeFile(vyn::payload::fromUtf8(file), probe))
+        return failure(file + ": cannot read the file");
     vyn::payload::ProjectSettings settings;
     if (!vyn::payload::readPayload(vyn::payload::fromUtf8(file), settings))
         return failure(file + ": holds no readable payload (no marker, or the record is cut or damaged)");

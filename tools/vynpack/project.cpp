@@ -41,19 +41,25 @@ struct Context {
 
 std::string describe(const json& value) {
     switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    case json::value_t::number_float: return "a fractional number";
-    default: return "a number";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "a boolean";
+    case json::value_t::string:
+        return "a string";
+    case json::value_t::array:
+        return "an array";
+    case json::value_t::object:
+        return "an object";
+    case json::value_t::number_float:
+        return "a fractional number";
+    default:
+        return "a number";
     }
 }
 
 bool toInt32(const json& value, const std::string& key, Context& ctx, int32_t& out) {
-    if (!value.is_number_integer())
-        return ctx.fail(key, "expected a whole number, found " + describe(value));
+    if (!value.is_number_integer()) return ctx.fail(key, "expected a whole number, found " + describe(value));
     if (value.is_number_unsigned()) {
         const auto v = value.get<uint64_t>();
         if (v > uint64_t(std::numeric_limits<int32_t>::max())) return ctx.fail(key, "does not fit in 32 bits");
@@ -93,7 +99,8 @@ bool readFile(const json& value, const std::string& key, Context& ctx, Bytes& ou
 bool readMovie(const json& value, const std::string& key, Context& ctx, Blob& out) {
     Bytes bytes;
     if (!readFile(value, key, ctx, bytes)) return false;
-    if (bytes.size() < 8 || bytes[1] != 'W' || bytes[2] != 'S' || (bytes[0] != 'F' && bytes[0] != 'C' && bytes[0] != 'Z'))
+    if (bytes.size() < 8 || bytes[1] != 'W' || bytes[2] != 'S' ||
+        (bytes[0] != 'F' && bytes[0] != 'C' && bytes[0] != 'Z'))
         return ctx.fail(key, "not a SWF movie (no FWS, CWS or ZWS header)");
     out = Blob::fromPlain(BlobKind::Movie, bytes);
     return true;
@@ -103,7 +110,8 @@ bool readCompressed(const json& value, const std::string& key, Context& ctx, Blo
     Bytes bytes;
     if (!readFile(value, key, ctx, bytes)) return false;
     if (bytes.empty()) return ctx.fail(key, "the file is empty");
-    if (!CompressedBlob::fromPlain(kind, bytes.data(), bytes.size(), out)) return ctx.fail(key, "cannot compress the file");
+    if (!CompressedBlob::fromPlain(kind, bytes.data(), bytes.size(), out))
+        return ctx.fail(key, "cannot compress the file");
     return true;
 }
 
@@ -144,7 +152,8 @@ Key<Record> textKey(int version, Text Record::*member, const char16_t* defaultTe
                 Text t;
                 if (!toText(v, k, c, t)) return false;
                 if (t.empty() && Text(defaultText) != t)
-                    return c.fail(k, "an empty text reads back as the default \"" + payload::toUtf8(defaultText) + "\"");
+                    return c.fail(k,
+                                  "an empty text reads back as the default \"" + payload::toUtf8(defaultText) + "\"");
                 r.*member = t;
                 return true;
             }};
@@ -219,7 +228,8 @@ const std::map<std::string, Key<FormDefinition>>& formKeys() {
         {"positionUnit", intKey(7, &F::positionUnit)},
         {"previewMovie", movieKey(8, &F::previewMovie)},
         {"reservedBlob",
-         {8, [](const json& v, const std::string& k, Context& c, F& f) {
+         {8,
+          [](const json& v, const std::string& k, Context& c, F& f) {
               Bytes bytes;
               if (!readFile(v, k, c, bytes)) return false;
               f.reservedBlob = Blob::fromPlain(BlobKind::Movie, bytes);
@@ -250,7 +260,8 @@ const std::map<std::string, Key<ProjectSettings>>& settingsKeys() {
         {"splashHeight", intKey(1, &S::splashHeight)},
         {"splashTime", intKey(1, &S::splashTime)},
         {"forms",
-         {1, [](const json& v, const std::string& k, Context& c, S& s) {
+         {1,
+          [](const json& v, const std::string& k, Context& c, S& s) {
               if (!v.is_array()) return c.fail(k, "expected an array of forms, found " + describe(v));
               for (size_t i = 0; i < v.size(); ++i) {
                   FormDefinition form;
@@ -260,7 +271,8 @@ const std::map<std::string, Key<ProjectSettings>>& settingsKeys() {
               return true;
           }}},
         {"pluginImages",
-         {2, [](const json& v, const std::string& k, Context& c, S& s) {
+         {2,
+          [](const json& v, const std::string& k, Context& c, S& s) {
               if (!v.is_array()) return c.fail(k, "expected an array of file paths, found " + describe(v));
               for (size_t i = 0; i < v.size(); ++i) {
                   FileEntry entry;
@@ -271,13 +283,15 @@ const std::map<std::string, Key<ProjectSettings>>& settingsKeys() {
           }}},
         {"secureVariables", variablesKey(3, &S::secureVariables)},
         {"embeddedFiles",
-         {4, [](const json& v, const std::string& k, Context& c, S& s) {
+         {4,
+          [](const json& v, const std::string& k, Context& c, S& s) {
               if (!v.is_object()) return c.fail(k, "expected an object of name: path, found " + describe(v));
               for (const auto& [name, path] : v.items()) {
                   Text n;
                   if (!toText(json(name), k, c, n)) return false;
                   if (!payload::EmbeddedFiles::isSafeFileName(n))
-                      return c.fail(k + "." + name, "an embedded file name is a plain file name, without folders or drive");
+                      return c.fail(k + "." + name,
+                                    "an embedded file name is a plain file name, without folders or drive");
                   FileEntry entry;
                   if (!readFileEntry(path, k + "." + name, c, entry)) return false;
                   s.embeddedFiles.put(n, std::move(entry));
@@ -285,7 +299,8 @@ const std::map<std::string, Key<ProjectSettings>>& settingsKeys() {
               return true;
           }}},
         {"reservedValues",
-         {5, [](const json& v, const std::string& k, Context& c, S& s) {
+         {5,
+          [](const json& v, const std::string& k, Context& c, S& s) {
               if (!v.is_array()) return c.fail(k, "expected an array of strings, found " + describe(v));
               for (size_t i = 0; i < v.size(); ++i) {
                   Text t;
@@ -338,8 +353,9 @@ bool applyKeys(const json& object, const std::string& prefix, Context& ctx, cons
         const auto it = keys.find(name);
         if (it == keys.end()) return ctx.fail(dot + name, "unknown key");
         if (it->second.fromVersion > version)
-            return ctx.fail(dot + name, "needs " + std::string(versionKey) + " " + std::to_string(it->second.fromVersion) +
-                                            " or later (this one is " + std::to_string(version) + ")");
+            return ctx.fail(dot + name, "needs " + std::string(versionKey) + " " +
+                                            std::to_string(it->second.fromVersion) + " or later (this one is " +
+                                            std::to_string(version) + ")");
         if (!it->second.apply(value, dot + name, ctx, record)) return false;
     }
     return true;
@@ -380,7 +396,8 @@ bool parseProject(const std::string& jsonText, const std::string& baseDir, const
     }
     ProjectSettings result;
     try {
-        if (!applyKeys(root, "", ctx, "version", payload::kNewestSettingsVersion, settingsKeys(), result, result.version)) {
+        if (!applyKeys(root, "", ctx, "version", payload::kNewestSettingsVersion, settingsKeys(), result,
+                       result.version)) {
             error = ctx.error;
             return false;
         }

@@ -39,7 +39,7 @@ private:
 
     ModuleRegistry& registry_;
     const uint32_t stopTimeoutMs_;
-    void* thread_ = nullptr;     // thread handle
+    void* thread_ = nullptr;  // thread handle
     unsigned threadId_ = 0;
     void* quitEvent_ = nullptr;  // manual-reset event, private to this object
 };

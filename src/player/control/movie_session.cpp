@@ -15,134 +15,134 @@ namespace {
 // one WriteFile on a handle opened for appending, so that lines of several processes never mix
 // and a process that is killed leaves only whole lines behind.
 struct TraceFile {
-  TraceFile() { InitializeCriticalSection(&lock); }
-  ~TraceFile() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    DeleteCriticalSection(&lock);
-  }
-  void write(const std::string& line) {
-    EnterCriticalSection(&lock);
-    if (!opened) {
-      opened = true;
-      wchar_t path[MAX_PATH * 2];
-      DWORD n = GetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path, MAX_PATH * 2);
-      if (n > 0 && n < MAX_PATH * 2) {
-        handle = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      }
+    TraceFile() { InitializeCriticalSection(&lock); }
+    ~TraceFile() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        DeleteCriticalSection(&lock);
     }
-    if (handle != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    void write(const std::string& line) {
+        EnterCriticalSection(&lock);
+        if (!opened) {
+            opened = true;
+            wchar_t path[MAX_PATH * 2];
+            DWORD n = GetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path, MAX_PATH * 2);
+            if (n > 0 && n < MAX_PATH * 2) {
+                handle = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            }
+        }
+        if (handle != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        }
+        LeaveCriticalSection(&lock);
     }
-    LeaveCriticalSection(&lock);
-  }
-  CRITICAL_SECTION lock;
-  bool opened = false;
-  HANDLE handle = INVALID_HANDLE_VALUE;
+    CRITICAL_SECTION lock;
+    bool opened = false;
+    HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
 TraceFile& traceFile() {
-  static TraceFile file;
-  return file;
+    static TraceFile file;
+    return file;
 }
 
 std::string hexColour(long rgb) {
-  if (rgb < 0) return std::to_string(rgb);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%06lX", static_cast<unsigned long>(rgb) & 0xFFFFFFul);
-  return buffer;
+    if (rgb < 0) return std::to_string(rgb);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%06lX", static_cast<unsigned long>(rgb) & 0xFFFFFFul);
+    return buffer;
 }
 
 bool hasScheme(const std::wstring& url) {
-  size_t colon = url.find(L"://");
-  if (colon == std::wstring::npos || colon < 2) return false;  // "C:\..." has a one-letter "scheme"
-  for (size_t i = 0; i < colon; ++i) {
-    if (!iswalpha(url[i])) return false;
-  }
-  return true;
+    size_t colon = url.find(L"://");
+    if (colon == std::wstring::npos || colon < 2) return false;  // "C:\..." has a one-letter "scheme"
+    for (size_t i = 0; i < colon; ++i) {
+        if (!iswalpha(url[i])) return false;
+    }
+    return true;
 }
 
 bool isAbsolutePath(const std::wstring& path) {
-  return (path.size() >= 2 && path[1] == L':') || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
+    return (path.size() >= 2 && path[1] == L':') || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
 }
 
 std::wstring directoryOf(const std::wstring& path) {
-  size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 std::wstring fileNameOf(const std::wstring& path) {
-  size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring withoutExtension(const std::wstring& path) {
-  size_t dot = path.find_last_of(L'.');
-  size_t slash = path.find_last_of(L"\\/");
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return path;
-  return path.substr(0, dot);
+    size_t dot = path.find_last_of(L'.');
+    size_t slash = path.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return path;
+    return path.substr(0, dot);
 }
 
 std::wstring currentDirectory() {
-  wchar_t buffer[MAX_PATH * 2];
-  DWORD n = GetCurrentDirectoryW(MAX_PATH * 2, buffer);
-  return n > 0 && n < MAX_PATH * 2 ? std::wstring(buffer, n) : std::wstring();
+    wchar_t buffer[MAX_PATH * 2];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH * 2, buffer);
+    return n > 0 && n < MAX_PATH * 2 ? std::wstring(buffer, n) : std::wstring();
 }
 
 bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::string& reason) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    reason = "cannot open (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > kMaxMovieBytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = "cannot open (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > kMaxMovieBytes) {
+        CloseHandle(file);
+        reason = "cannot read its size, or it is too large";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    bool ok = bytes.empty() ||
+              (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
     CloseHandle(file);
-    reason = "cannot read its size, or it is too large";
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(size.QuadPart));
-  DWORD got = 0;
-  bool ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-                              got == bytes.size());
-  CloseHandle(file);
-  if (!ok) reason = "read failed";
-  return ok;
+    if (!ok) reason = "read failed";
+    return ok;
 }
 
 bool readStream(IStream* stream, std::vector<uint8_t>& bytes) {
-  uint8_t chunk[65536];
-  for (;;) {
-    ULONG got = 0;
-    HRESULT hr = stream->Read(chunk, sizeof chunk, &got);
-    if (got) {
-      if (bytes.size() + got > kMaxMovieBytes) return false;
-      bytes.insert(bytes.end(), chunk, chunk + got);
+    uint8_t chunk[65536];
+    for (;;) {
+        ULONG got = 0;
+        HRESULT hr = stream->Read(chunk, sizeof chunk, &got);
+        if (got) {
+            if (bytes.size() + got > kMaxMovieBytes) return false;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        if (FAILED(hr) || got == 0) return SUCCEEDED(hr);
     }
-    if (FAILED(hr) || got == 0) return SUCCEEDED(hr);
-  }
 }
 
 int hexDigit(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
 }
 
 std::string percentDecode(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 }  // namespace
@@ -150,380 +150,382 @@ std::string percentDecode(const std::string& s) {
 MovieSession::MovieSession(const VynControlHost& host, int playerNumber) : host_(host), number_(playerNumber) {}
 
 MovieSession::~MovieSession() {
-  if (clock_ && timerSet_) KillTimer(clock_, 1);
+    if (clock_ && timerSet_) KillTimer(clock_, 1);
 }
 
 void MovieSession::record(const std::vector<std::string>& fields) {
-  std::vector<std::string> all;
-  all.reserve(fields.size() + 1);
-  all.push_back("P" + std::to_string(number_));
-  all.insert(all.end(), fields.begin(), fields.end());
-  std::string line = traceLine(all);
-  std::wstring wide = toUtf16(line);
-  if (host_.trace) host_.trace(host_.context, wide.c_str());
-  OutputDebugStringW((L"vyn-player\t" + wide + L"\n").c_str());
-  traceFile().write(std::to_string(GetCurrentProcessId()) + "\t" + line + "\n");
+    std::vector<std::string> all;
+    all.reserve(fields.size() + 1);
+    all.push_back("P" + std::to_string(number_));
+    all.insert(all.end(), fields.begin(), fields.end());
+    std::string line = traceLine(all);
+    std::wstring wide = toUtf16(line);
+    if (host_.trace) host_.trace(host_.context, wide.c_str());
+    OutputDebugStringW((L"vyn-player\t" + wide + L"\n").c_str());
+    traceFile().write(std::to_string(GetCurrentProcessId()) + "\t" + line + "\n");
 }
 
 void MovieSession::retireRunner() {
-  if (runner_) retired_.push_back(std::move(runner_));
+    if (runner_) retired_.push_back(std::move(runner_));
 }
 
 // Copies a reply into the caller's buffer: room for *outLength characters and a zero.
 HRESULT MovieSession::copyOut(const std::string& value, const VynControlOp& op) {
-  std::wstring wide = toUtf16(value);
-  DWORD room = *op.outLength;
-  *op.outLength = static_cast<DWORD>(wide.size());
-  if (!op.out) return S_OK;
-  size_t n = wide.size() < room ? wide.size() : room;
-  wmemcpy(op.out, wide.data(), n);
-  op.out[n] = L'\0';
-  return n < wide.size() ? HRESULT_FROM_WIN32(ERROR_MORE_DATA) : S_OK;
+    std::wstring wide = toUtf16(value);
+    DWORD room = *op.outLength;
+    *op.outLength = static_cast<DWORD>(wide.size());
+    if (!op.out) return S_OK;
+    size_t n = wide.size() < room ? wide.size() : room;
+    wmemcpy(op.out, wide.data(), n);
+    op.out[n] = L'\0';
+    return n < wide.size() ? HRESULT_FROM_WIN32(ERROR_MORE_DATA) : S_OK;
 }
 
 HRESULT MovieSession::invoke(const VynControlOp& op) {
-  const std::wstring text1 = op.text1 ? op.text1 : L"";
-  const std::wstring text2 = op.text2 ? op.text2 : L"";
-  const std::string t1 = toUtf8(text1), t2 = toUtf8(text2);
-  switch (op.code) {
+    const std::wstring text1 = op.text1 ? op.text1 : L"";
+    const std::wstring text2 = op.text2 ? op.text2 : L"";
+    const std::string t1 = toUtf8(text1), t2 = toUtf8(text2);
+    switch (op.code) {
     case VYN_OP_MOVIE:
-      record({"Movie", t1});
-      loadUrl(text1, {});
-      return S_OK;
+        record({"Movie", t1});
+        loadUrl(text1, {});
+        return S_OK;
     case VYN_OP_SCALE:
-      record({"Scale", t1});
-      scale_ = text1;
-      return S_OK;
+        record({"Scale", t1});
+        scale_ = text1;
+        return S_OK;
     case VYN_OP_SCALE_MODE:
-      record({"ScaleMode", std::to_string(op.number)});
-      scaleMode_ = op.number;
-      return S_OK;
+        record({"ScaleMode", std::to_string(op.number)});
+        scaleMode_ = op.number;
+        return S_OK;
     case VYN_OP_ALIGN_MODE:
-      record({"AlignMode", std::to_string(op.number)});
-      alignMode_ = op.number;
-      return S_OK;
+        record({"AlignMode", std::to_string(op.number)});
+        alignMode_ = op.number;
+        return S_OK;
     case VYN_OP_BACKGROUND_COLOR:
-      record({"BackgroundColor", hexColour(op.number)});
-      overrideColour_ = op.number < 0 ? -1 : (op.number & 0xFFFFFF);
-      return S_OK;
+        record({"BackgroundColor", hexColour(op.number)});
+        overrideColour_ = op.number < 0 ? -1 : (op.number & 0xFFFFFF);
+        return S_OK;
     case VYN_OP_BGCOLOR: {
-      record({"BGColor", t1});
-      std::wstring hex = text1.size() && text1[0] == L'#' ? text1.substr(1) : text1;
-      long value = 0;
-      if (hex.size() != 6) return E_INVALIDARG;
-      for (wchar_t c : hex) {
-        int d = hexDigit(c);
-        if (d < 0) return E_INVALIDARG;
-        value = value * 16 + d;
-      }
-      overrideColour_ = value;
-      return S_OK;
+        record({"BGColor", t1});
+        std::wstring hex = text1.size() && text1[0] == L'#' ? text1.substr(1) : text1;
+        long value = 0;
+        if (hex.size() != 6) return E_INVALIDARG;
+        for (wchar_t c : hex) {
+            int d = hexDigit(c);
+            if (d < 0) return E_INVALIDARG;
+            value = value * 16 + d;
+        }
+        overrideColour_ = value;
+        return S_OK;
     }
     case VYN_OP_BASE:
-      record({"Base", t1});
-      base_ = text1;
-      return S_OK;
+        record({"Base", t1});
+        base_ = text1;
+        return S_OK;
     case VYN_OP_FLASH_VARS:
-      record({"FlashVars", t1});
-      flashVars_ = text1;
-      return S_OK;
+        record({"FlashVars", t1});
+        flashVars_ = text1;
+        return S_OK;
     case VYN_OP_WMODE:
-      record({"WMode", t1});
-      wmode_ = text1;
-      return S_OK;
+        record({"WMode", t1});
+        wmode_ = text1;
+        return S_OK;
     case VYN_OP_LOAD_MOVIE:
-      record({"LoadMovie", std::to_string(op.number), t1});
-      if (op.number == 0) loadUrl(text1, {});
-      return S_OK;
+        record({"LoadMovie", std::to_string(op.number), t1});
+        if (op.number == 0) loadUrl(text1, {});
+        return S_OK;
     case VYN_OP_LOAD_MEMORY: {
-      record({"LoadMovieFromMemory", std::to_string(op.size)});
-      if (!op.data && op.size) return E_INVALIDARG;
-      const uint8_t* p = static_cast<const uint8_t*>(op.data);
-      loadBytes(std::vector<uint8_t>(p, p + op.size), L"movie from memory", std::wstring(), {});
-      return S_OK;
+        record({"LoadMovieFromMemory", std::to_string(op.size)});
+        if (!op.data && op.size) return E_INVALIDARG;
+        const uint8_t* p = static_cast<const uint8_t*>(op.data);
+        loadBytes(std::vector<uint8_t>(p, p + op.size), L"movie from memory", std::wstring(), {});
+        return S_OK;
     }
     case VYN_OP_STOP:
-      record({"Stop"});
-      stopped_ = true;
-      return S_OK;
+        record({"Stop"});
+        stopped_ = true;
+        return S_OK;
     case VYN_OP_GOTO_FRAME:
-      record({"GotoFrame", std::to_string(op.number)});
-      return S_OK;
+        record({"GotoFrame", std::to_string(op.number)});
+        return S_OK;
     case VYN_OP_TGOTO_LABEL:
-      record({"TGotoLabel", t1, t2});
-      return S_OK;
+        record({"TGotoLabel", t1, t2});
+        return S_OK;
     case VYN_OP_SET_VARIABLE:
-      record({"SetVariable", t1, t2});
-      variables_[t1] = t2;
-      if (runner_) {
-        runner_->noteSetVariable(t1, t2);
-        scheduleResume();
-      }
-      return S_OK;
-    case VYN_OP_GET_VARIABLE: {
-      record({"GetVariable", t1});
-      auto it = variables_.find(t1);
-      if (it == variables_.end()) return E_FAIL;
-      if (!op.outLength) return E_INVALIDARG;
-      std::wstring wide = toUtf16(it->second);
-      DWORD needed = static_cast<DWORD>(wide.size() + 1);
-      if (op.out) {
-        if (*op.outLength < needed) {
-          *op.outLength = needed;
-          return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        record({"SetVariable", t1, t2});
+        variables_[t1] = t2;
+        if (runner_) {
+            runner_->noteSetVariable(t1, t2);
+            scheduleResume();
         }
-        wmemcpy(op.out, wide.c_str(), needed);
-      }
-      *op.outLength = needed;
-      return S_OK;
+        return S_OK;
+    case VYN_OP_GET_VARIABLE: {
+        record({"GetVariable", t1});
+        auto it = variables_.find(t1);
+        if (it == variables_.end()) return E_FAIL;
+        if (!op.outLength) return E_INVALIDARG;
+        std::wstring wide = toUtf16(it->second);
+        DWORD needed = static_cast<DWORD>(wide.size() + 1);
+        if (op.out) {
+            if (*op.outLength < needed) {
+                *op.outLength = needed;
+                return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+            }
+            wmemcpy(op.out, wide.c_str(), needed);
+        }
+        *op.outLength = needed;
+        return S_OK;
     }
     case VYN_OP_CALL_FUNCTION: {
-      record({"CallFunction", t1});
-      InvokeRequest request;
-      std::string reply;
-      bool offered = false;
-      if (parseInvokeRequest(t1, request) && runner_) {
-        runner_->noteFunctionCall(request.name, request.args);
-        offered = runner_->callbackReply(request.name, reply);
-        scheduleResume();
-      }
-      if (!offered) {
-        if (op.outLength) {
-          if (op.out) op.out[0] = L'\0';
-          *op.outLength = 0;
+        record({"CallFunction", t1});
+        InvokeRequest request;
+        std::string reply;
+        bool offered = false;
+        if (parseInvokeRequest(t1, request) && runner_) {
+            runner_->noteFunctionCall(request.name, request.args);
+            offered = runner_->callbackReply(request.name, reply);
+            scheduleResume();
         }
-        return E_FAIL;
-      }
-      if (!op.outLength) return S_OK;
-      return copyOut(reply, op);
+        if (!offered) {
+            if (op.outLength) {
+                if (op.out) op.out[0] = L'\0';
+                *op.outLength = 0;
+            }
+            return E_FAIL;
+        }
+        if (!op.outLength) return S_OK;
+        return copyOut(reply, op);
     }
     case VYN_OP_SET_RETURN_VALUE:
-      record({"SetReturnValue", t1});
-      if (calls_.empty()) return E_UNEXPECTED;
-      calls_.back().given = true;
-      calls_.back().reply = t1;
-      return S_OK;
+        record({"SetReturnValue", t1});
+        if (calls_.empty()) return E_UNEXPECTED;
+        calls_.back().given = true;
+        calls_.back().reply = t1;
+        return S_OK;
     case VYN_OP_CONTEXT_MENU:
-      record({"ContextMenu", op.number ? "on" : "off"});
-      contextMenu_ = op.number != 0;
-      return S_OK;
+        record({"ContextMenu", op.number ? "on" : "off"});
+        contextMenu_ = op.number != 0;
+        return S_OK;
     case VYN_OP_ALPHA:
-      record({"Alpha", std::to_string(op.number)});
-      return S_OK;
+        record({"Alpha", std::to_string(op.number)});
+        return S_OK;
     case VYN_OP_RUN_SCRIPT: {
-      MovieScript script;
-      std::string error;
-      if (!parseMovieScript(t1, script, error)) {
-        record({"ScriptFail", error});
-        return E_INVALIDARG;
-      }
-      std::map<std::string, std::string> vars = runner_ ? runner_->vars() : std::map<std::string, std::string>{};
-      startScript(script, std::move(vars));
-      return S_OK;
+        MovieScript script;
+        std::string error;
+        if (!parseMovieScript(t1, script, error)) {
+            record({"ScriptFail", error});
+            return E_INVALIDARG;
+        }
+        std::map<std::string, std::string> vars = runner_ ? runner_->vars() : std::map<std::string, std::string>{};
+        startScript(script, std::move(vars));
+        return S_OK;
     }
     case VYN_OP_MOVIE_CALL: {
-      std::string reply = externalCall(t1);
-      if (!op.outLength) return S_OK;
-      return copyOut(reply, op);
+        std::string reply = externalCall(t1);
+        if (!op.outLength) return S_OK;
+        return copyOut(reply, op);
     }
     default:
-      return E_NOTIMPL;
-  }
+        return E_NOTIMPL;
+    }
 }
 
 bool MovieSession::readResource(const std::wstring& url, const std::wstring& relativeTo, std::vector<uint8_t>& bytes,
                                 std::string& reason) {
-  const std::string u = toUtf8(url);
-  if (hasScheme(url)) {
-    IStream* stream = nullptr;
-    HRESULT hr = host_.loadResource ? host_.loadResource(host_.context, url.c_str(), &stream) : E_NOTIMPL;
-    bool ok = hr == S_OK && stream;
-    if (ok) {
-      ok = readStream(stream, bytes);
-      if (!ok) reason = "the supplied stream could not be read";
-    } else {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "0x%08lX", static_cast<unsigned long>(hr));
-      reason = std::string("declined ") + buffer;
+    const std::string u = toUtf8(url);
+    if (hasScheme(url)) {
+        IStream* stream = nullptr;
+        HRESULT hr = host_.loadResource ? host_.loadResource(host_.context, url.c_str(), &stream) : E_NOTIMPL;
+        bool ok = hr == S_OK && stream;
+        if (ok) {
+            ok = readStream(stream, bytes);
+            if (!ok) reason = "the supplied stream could not be read";
+        } else {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "0x%08lX", static_cast<unsigned long>(hr));
+            reason = std::string("declined ") + buffer;
+        }
+        if (stream) stream->Release();
+        record({"Resource", u, "handler", ok ? "ok" : "failed", ok ? std::to_string(bytes.size()) : reason});
+        return ok;
     }
-    if (stream) stream->Release();
-    record({"Resource", u, "handler", ok ? "ok" : "failed", ok ? std::to_string(bytes.size()) : reason});
+    std::wstring path = url;
+    if (!isAbsolutePath(path) && !relativeTo.empty()) path = relativeTo + L"\\" + path;
+    bool ok = readFile(path, bytes, reason);
+    record({"Resource", u, "file", ok ? "ok" : "failed", ok ? std::to_string(bytes.size()) : reason});
     return ok;
-  }
-  std::wstring path = url;
-  if (!isAbsolutePath(path) && !relativeTo.empty()) path = relativeTo + L"\\" + path;
-  bool ok = readFile(path, bytes, reason);
-  record({"Resource", u, "file", ok ? "ok" : "failed", ok ? std::to_string(bytes.size()) : reason});
-  return ok;
 }
 
 void MovieSession::loadUrl(const std::wstring& url, std::map<std::string, std::string> inherited) {
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  std::wstring relativeTo = base_;
-  if (!readResource(url, relativeTo, bytes, reason)) {
-    hasMovie_ = true;
-    movieValid_ = false;
-    movieName_ = fileNameOf(url);
-    movieError_ = "cannot be read: " + reason;
-    retireRunner();
-    record({"MovieError", toUtf8(url), movieError_});
-    if (host_.invalidate) host_.invalidate(host_.context);
-    return;
-  }
-  std::wstring path = url;
-  if (!hasScheme(url) && !isAbsolutePath(url) && !base_.empty()) path = base_ + L"\\" + url;
-  if (!hasScheme(url) && !isAbsolutePath(path)) path = currentDirectory() + L"\\" + path;
-  loadBytes(bytes, fileNameOf(url), path, std::move(inherited));
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    std::wstring relativeTo = base_;
+    if (!readResource(url, relativeTo, bytes, reason)) {
+        hasMovie_ = true;
+        movieValid_ = false;
+        movieName_ = fileNameOf(url);
+        movieError_ = "cannot be read: " + reason;
+        retireRunner();
+        record({"MovieError", toUtf8(url), movieError_});
+        if (host_.invalidate) host_.invalidate(host_.context);
+        return;
+    }
+    std::wstring path = url;
+    if (!hasScheme(url) && !isAbsolutePath(url) && !base_.empty()) path = base_ + L"\\" + url;
+    if (!hasScheme(url) && !isAbsolutePath(path)) path = currentDirectory() + L"\\" + path;
+    loadBytes(bytes, fileNameOf(url), path, std::move(inherited));
 }
 
 void MovieSession::loadBytes(const std::vector<uint8_t>& bytes, const std::wstring& name, const std::wstring& path,
                              std::map<std::string, std::string> inherited) {
-  hasMovie_ = true;
-  movieName_ = name;
-  stopped_ = false;
-  retireRunner();
-  std::string error;
-  movieValid_ = parseSwf(bytes.data(), bytes.size(), info_, error);
-  movieError_ = movieValid_ ? std::string() : error;
-  if (!movieValid_) {
-    record({"MovieError", toUtf8(name), error});
-  } else {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%g", info_.frameRate());
-    record({"MovieHeader", info_.compressed ? "CWS" : "FWS", "v" + std::to_string(info_.version),
-            std::to_string(info_.widthPixels()) + "x" + std::to_string(info_.heightPixels()), rate,
-            std::to_string(info_.frameCount), info_.hasBackground ? hexColour(info_.backgroundRgb) : "none",
-            info_.hasScript ? "script" : "no-script"});
-    // FlashVars become variables of the root timeline, as the player defines them before the
-    // first frame runs.
-    std::string vars = toUtf8(flashVars_);
-    size_t start = 0;
-    while (start < vars.size()) {
-      size_t amp = vars.find('&', start);
-      if (amp == std::string::npos) amp = vars.size();
-      std::string pair = vars.substr(start, amp - start);
-      size_t eq = pair.find('=');
-      if (!pair.empty()) {
-        variables_[percentDecode(pair.substr(0, eq))] = eq == std::string::npos ? "" : percentDecode(pair.substr(eq + 1));
-      }
-      start = amp + 1;
+    hasMovie_ = true;
+    movieName_ = name;
+    stopped_ = false;
+    retireRunner();
+    std::string error;
+    movieValid_ = parseSwf(bytes.data(), bytes.size(), info_, error);
+    movieError_ = movieValid_ ? std::string() : error;
+    if (!movieValid_) {
+        record({"MovieError", toUtf8(name), error});
+    } else {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%g", info_.frameRate());
+        record({"MovieHeader", info_.compressed ? "CWS" : "FWS", "v" + std::to_string(info_.version),
+                std::to_string(info_.widthPixels()) + "x" + std::to_string(info_.heightPixels()), rate,
+                std::to_string(info_.frameCount), info_.hasBackground ? hexColour(info_.backgroundRgb) : "none",
+                info_.hasScript ? "script" : "no-script"});
+        // FlashVars become variables of the root timeline, as the player defines them before the
+        // first frame runs.
+        std::string vars = toUtf8(flashVars_);
+        size_t start = 0;
+        while (start < vars.size()) {
+            size_t amp = vars.find('&', start);
+            if (amp == std::string::npos) amp = vars.size();
+            std::string pair = vars.substr(start, amp - start);
+            size_t eq = pair.find('=');
+            if (!pair.empty()) {
+                variables_[percentDecode(pair.substr(0, eq))] =
+                    eq == std::string::npos ? "" : percentDecode(pair.substr(eq + 1));
+            }
+            start = amp + 1;
+        }
+        if (info_.hasScript) {
+            MovieScript script;
+            if (!parseMovieScript(info_.script, script, error)) {
+                record({"ScriptFail", error});
+            } else {
+                std::wstring dir = path.empty() ? (base_.empty() ? currentDirectory() : base_) : directoryOf(path);
+                inherited["movie"] = toUtf8(path.empty() ? name : path);
+                inherited["moviedir"] = toUtf8(dir);
+                inherited["moviebase"] = toUtf8(path.empty() ? dir + L"\\movie" : withoutExtension(path));
+                startScript(script, std::move(inherited));
+            }
+        }
     }
-    if (info_.hasScript) {
-      MovieScript script;
-      if (!parseMovieScript(info_.script, script, error)) {
-        record({"ScriptFail", error});
-      } else {
-        std::wstring dir = path.empty() ? (base_.empty() ? currentDirectory() : base_) : directoryOf(path);
-        inherited["movie"] = toUtf8(path.empty() ? name : path);
-        inherited["moviedir"] = toUtf8(dir);
-        inherited["moviebase"] = toUtf8(path.empty() ? dir + L"\\movie" : withoutExtension(path));
-        startScript(script, std::move(inherited));
-      }
-    }
-  }
-  if (host_.invalidate) host_.invalidate(host_.context);
+    if (host_.invalidate) host_.invalidate(host_.context);
 }
 
 void MovieSession::startScript(const MovieScript& script, std::map<std::string, std::string> vars) {
-  retireRunner();
-  runner_ = std::make_unique<ScriptRunner>(script, *this, std::move(vars));
-  record({"ScriptStart", std::to_string(script.commands.size())});
-  // The movie's first frame runs once the container is back in its message loop.
-  scheduleResume();
+    retireRunner();
+    runner_ = std::make_unique<ScriptRunner>(script, *this, std::move(vars));
+    record({"ScriptStart", std::to_string(script.commands.size())});
+    // The movie's first frame runs once the container is back in its message loop.
+    scheduleResume();
 }
 
 void MovieSession::scheduleResume() {
-  if (clock_ && !resumePosted_) {
-    resumePosted_ = PostMessageW(clock_, kResumeMessage, 0, 0) != 0;
-  }
+    if (clock_ && !resumePosted_) {
+        resumePosted_ = PostMessageW(clock_, kResumeMessage, 0, 0) != 0;
+    }
 }
 
 void MovieSession::onClock() {
-  resumePosted_ = false;
-  if (calls_.empty()) retired_.clear();
-  runScript();
+    resumePosted_ = false;
+    if (calls_.empty()) retired_.clear();
+    runScript();
 }
 
 void MovieSession::runScript() {
-  if (!runner_) return;
-  if (timerSet_) {
-    KillTimer(clock_, 1);
-    timerSet_ = false;
-  }
-  ScriptRunner::State state = runner_->resume(GetTickCount64());
-  if (state == ScriptRunner::State::Waiting && clock_) {
-    uint64_t now = GetTickCount64();
-    uint64_t wake = runner_->wakeAt();
-    UINT delay = wake > now ? static_cast<UINT>(wake - now < 0x7FFFFFFF ? wake - now : 0x7FFFFFFF) : 1;
-    timerSet_ = SetTimer(clock_, 1, delay ? delay : 1, nullptr) != 0;
-  } else if (state == ScriptRunner::State::LoadMovie) {
-    std::wstring url = toUtf16(runner_->pendingMovie());
-    std::map<std::string, std::string> vars = runner_->vars();
-    record({"LoadMovie", "0", toUtf8(url)});
-    loadUrl(url, std::move(vars));
-  }
+    if (!runner_) return;
+    if (timerSet_) {
+        KillTimer(clock_, 1);
+        timerSet_ = false;
+    }
+    ScriptRunner::State state = runner_->resume(GetTickCount64());
+    if (state == ScriptRunner::State::Waiting && clock_) {
+        uint64_t now = GetTickCount64();
+        uint64_t wake = runner_->wakeAt();
+        UINT delay = wake > now ? static_cast<UINT>(wake - now < 0x7FFFFFFF ? wake - now : 0x7FFFFFFF) : 1;
+        timerSet_ = SetTimer(clock_, 1, delay ? delay : 1, nullptr) != 0;
+    } else if (state == ScriptRunner::State::LoadMovie) {
+        std::wstring url = toUtf16(runner_->pendingMovie());
+        std::map<std::string, std::string> vars = runner_->vars();
+        record({"LoadMovie", "0", toUtf8(url)});
+        loadUrl(url, std::move(vars));
+    }
 }
 
 std::string MovieSession::externalCall(const std::string& request) {
-  record({"FlashCall", request});
-  calls_.emplace_back();
-  std::wstring wide = toUtf16(request);
-  if (host_.flashCall) host_.flashCall(host_.context, wide.c_str());
-  PendingCall done = calls_.back();
-  calls_.pop_back();
-  record({"FlashReply", done.given ? done.reply : "<undefined/>"});
-  return done.given ? done.reply : std::string();
+    record({"FlashCall", request});
+    calls_.emplace_back();
+    std::wstring wide = toUtf16(request);
+    if (host_.flashCall) host_.flashCall(host_.context, wide.c_str());
+    PendingCall done = calls_.back();
+    calls_.pop_back();
+    record({"FlashReply", done.given ? done.reply : "<undefined/>"});
+    return done.given ? done.reply : std::string();
 }
 
 bool MovieSession::fetch(const std::string& url, std::string& bytes, std::string& reason) {
-  std::vector<uint8_t> data;
-  std::wstring relativeTo = base_;
-  if (runner_) {
-    auto it = runner_->vars().find("moviedir");
-    if (relativeTo.empty() && it != runner_->vars().end()) relativeTo = toUtf16(it->second);
-  }
-  if (!readResource(toUtf16(url), relativeTo, data, reason)) return false;
-  bytes.assign(data.begin(), data.end());
-  return true;
+    std::vector<uint8_t> data;
+    std::wstring relativeTo = base_;
+    if (runner_) {
+        auto it = runner_->vars().find("moviedir");
+        if (relativeTo.empty() && it != runner_->vars().end()) relativeTo = toUtf16(it->second);
+    }
+    if (!readResource(toUtf16(url), relativeTo, data, reason)) return false;
+    bytes.assign(data.begin(), data.end());
+    return true;
 }
 
 void MovieSession::setMovieVariable(const std::string& name, const std::string& value) { variables_[name] = value; }
 
 bool MovieSession::movieVariable(const std::string& name, std::string& value) {
-  auto it = variables_.find(name);
-  if (it == variables_.end()) return false;
-  value = it->second;
-  return true;
+    auto it = variables_.find(name);
+    if (it == variables_.end()) return false;
+    value = it->second;
+    return true;
 }
 
 void MovieSession::onContextMenu(int x, int y) {
-  if (!contextMenu_) return;
-  record({"ContextMenuShown", std::to_string(x), std::to_string(y)});
+    if (!contextMenu_) return;
+    record({"ContextMenuShown", std::to_string(x), std::to_string(y)});
 }
 
 std::wstring MovieSession::caption() const {
-  if (!hasMovie_) return L"stand-in player: no movie loaded";
-  if (!movieValid_) return L"stand-in player: " + movieName_ + L" - " + toUtf16(movieError_);
-  return L"stand-in player: " + movieName_ + L", SWF v" + std::to_wstring(info_.version);
+    if (!hasMovie_) return L"stand-in player: no movie loaded";
+    if (!movieValid_) return L"stand-in player: " + movieName_ + L" - " + toUtf16(movieError_);
+    return L"stand-in player: " + movieName_ + L", SWF v" + std::to_wstring(info_.version);
 }
 
 std::wstring MovieSession::detail() const {
-  std::wstring text;
-  if (hasMovie_ && movieValid_) {
-    wchar_t buffer[128];
-    std::swprintf(buffer, 128, L"%dx%d, %g fps, %u frame%ls%ls. ", info_.widthPixels(), info_.heightPixels(),
-                  info_.frameRate(), info_.frameCount, info_.frameCount == 1 ? L"" : L"s", stopped_ ? L", stopped" : L"");
-    text = buffer;
-  }
-  return text + L"Flash content is not played here.";
+    std::wstring text;
+    if (hasMovie_ && movieValid_) {
+        wchar_t buffer[128];
+        std::swprintf(buffer, 128, L"%dx%d, %g fps, %u frame%ls%ls. ", info_.widthPixels(), info_.heightPixels(),
+                      info_.frameRate(), info_.frameCount, info_.frameCount == 1 ? L"" : L"s",
+                      stopped_ ? L", stopped" : L"");
+        text = buffer;
+    }
+    return text + L"Flash content is not played here.";
 }
 
 COLORREF MovieSession::backgroundColour() const {
-  long rgb = overrideColour_ >= 0 ? overrideColour_
-             : (movieValid_ && info_.hasBackground) ? static_cast<long>(info_.backgroundRgb)
-                                                    : 0xFFFFFF;
-  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    long rgb = overrideColour_ >= 0                   ? overrideColour_
+               : (movieValid_ && info_.hasBackground) ? static_cast<long>(info_.backgroundRgb)
+                                                      : 0xFFFFFF;
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 }  // namespace vyn::player

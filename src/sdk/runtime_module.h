@@ -3,7 +3,7 @@
 // Extension libraries are built apart from the runtime against exactly these class definitions,
 // and the runtime reads a module's fields directly. The order of the virtual operations and of
 // the fields is therefore a binary contract: never insert, remove or reorder them. Everything is
-// defined in this header, so an extension needs nothing else from the runtime to build.
+// defined in this folder, so an extension needs nothing else from the runtime to build.
 //
 // Texts are UTF-16 (wchar_t is 16 bits on Windows). Names compare exactly, code unit by code
 // unit.
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/form_interface.h"
+#include "form_interface.h"
 
 namespace vyn {
 
@@ -82,12 +82,12 @@ public:
         return found == methods.end() ? nullptr : found->second;
     }
 
-    std::wstring author;                          // the same text for all built-in modules
-    std::wstring version;                         // "1.0.0" for every built-in module
-    std::wstring name;                            // full dotted name, the key in the registry
+    std::wstring author;                            // the same text for all built-in modules
+    std::wstring version;                           // "1.0.0" for every built-in module
+    std::wstring name;                              // full dotted name, the key in the registry
     std::map<std::wstring, ModuleMethod*> methods;  // owning
-    ModuleRegistry* registry = nullptr;           // set by the extension loader only
-    unsigned char flag = 1;                       // set on construction; not read by the runtime
+    ModuleRegistry* registry = nullptr;             // set by the extension loader only
+    unsigned char flag = 1;                         // set on construction; not read by the runtime
 };
 
 }  // namespace vyn
