@@ -69,8 +69,8 @@ TEST(CommandThread, StoppingTwiceOrBeforeStartIsHarmless) {
     // Through the registry, as start-up and the main form's destruction use it.
     ASSERT_TRUE(startCommandThread(registry));
     EXPECT_TRUE(registry.hasCommandThread());
-    stopCommandThread(registry);
-    stopCommandThread(registry);
+    registry.stopCommandThread();
+    registry.stopCommandThread();
     EXPECT_FALSE(registry.hasCommandThread());
     registry.shutdownModules();  // stops again: nothing left
 }
@@ -86,11 +86,11 @@ TEST(CommandThread, TwoThreadsInOneProcessStopIndependently) {
     ASSERT_TRUE(startCommandThread(secondRegistry));
     ASSERT_TRUE(waitFor([&] { return first.pulses.load() >= 1 && second.pulses.load() >= 1; }));
 
-    stopCommandThread(firstRegistry);
+    firstRegistry.stopCommandThread();
     const int secondBefore = second.pulses.load();
     EXPECT_TRUE(waitFor([&] { return second.pulses.load() >= secondBefore + 3; }))
         << "stopping one thread must not end the other";
-    stopCommandThread(secondRegistry);
+    secondRegistry.stopCommandThread();
 }
 
 // A module whose pulse does not return until it is released.
