@@ -65,9 +65,11 @@ TEST(MovieRules, ResourceRequestsAreServedFromTheCurrentDirectory) {
         {internalImage.c_str(), L"C:\\", L"C:\\images/a.png"},          // no second backslash
         {L"file://data/b.xml", L"C:\\app", L"C:\\appdata\\b.xml"},      // nothing inserted
         {L"file:///data/b.xml", L"C:\\app", L"C:\\app\\data\\b.xml"},
-        {upperPrefix.c_str(), L"C:\\app", nullptr},  // the prefix is case-sensitive
-        {L"http://example.com/a.png", L"C:\\app", nullptr},
-        {L"C:\\Windows\\win.ini", L"C:\\app", nullptr},
+        {upperPrefix.c_str(), L"C:\\app", upperPrefix.c_str()},  // the prefix is case-sensitive: passed on as it is
+        {L"http://example.com/a.png", L"C:\\app", L"http://example.com/a.png"},  // no file name: it will not open
+        {L"C:\\Windows\\win.ini", L"C:\\app", L"C:\\Windows\\win.ini"},     // a plain path stays as it is
+        {L"data.xml", L"C:\\app", L"data.xml"},
+        {L"..\\data.xml", L"C:\\app", nullptr},
         {internalClimb.c_str(), L"C:\\app", nullptr},
         {L"file:///a/../../b.txt", L"C:\\app", nullptr},
         {L"file:///a..b/c..txt", L"C:\\app", L"C:\\app\\a..b\\c..txt"},  // dots inside names are fine

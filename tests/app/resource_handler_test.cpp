@@ -59,13 +59,27 @@ TEST_F(ResourceHandlerTest, InternalAndFileRequestsAreServedFromTheCurrentDirect
     EXPECT_EQ(content, "<b/>");
 }
 
+TEST_F(ResourceHandlerTest, PlainPathsAreOpenedAsTheyAre) {
+    std::string content;
+    EXPECT_EQ(serve(root_ + L"\\secret.txt", content), S_OK);
+    EXPECT_EQ(content, "outside");
+
+    // A relative path is opened from the process's current directory.
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW((root_ + L"\\appdata").c_str()));
+    const HRESULT relative = serve(L"b.xml", content);
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(relative, S_OK);
+    EXPECT_EQ(content, "<b/>");
+}
+
 TEST_F(ResourceHandlerTest, EverythingElseIsLeftToThePlayer) {
     const HRESULT refused = static_cast<HRESULT>(0x80004005);
     std::string content;
     EXPECT_EQ(serve(std::wstring(kInternalUrlPrefix) + L"images/missing.png", content), refused);
     EXPECT_EQ(serve(std::wstring(kInternalUrlPrefix) + L"../secret.txt", content), refused);
     EXPECT_EQ(serve(L"file:///..\\secret.txt", content), refused);
-    EXPECT_EQ(serve(root_ + L"\\secret.txt", content), refused) << "a plain path is no request of ours";
     EXPECT_EQ(serve(L"http://elsewhere/images/a.png", content), refused);
     EXPECT_EQ(content, "");
 

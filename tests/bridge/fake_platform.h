@@ -9,7 +9,7 @@
 
 namespace vyn::testing {
 
-class FakePlatform : public bridge::PlatformServices {
+class FakePlatform : public bridge::NullPlatformServices {
 public:
     struct Message {
         std::wstring text, caption;
@@ -21,7 +21,7 @@ public:
         return 16;  // OK
     }
     void debugOutput(const std::wstring& text) override { debug += text; }
-    std::wstring moduleFileName() override { return executable; }
+    std::wstring modulePath() override { return executable; }
     int screenWidth() override { return width; }
     int screenHeight() override { return height; }
     std::wstring specialFolderPath(int csidl) override {

@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "form_interface.h"
 
 namespace {
-
-using Text = const std::wstring&;
 
 struct AnyObject {};
 
@@ -58,6 +58,58 @@ std::wstring handleText(const void* handle) {
 
 std::wstring boolText(bool value) { return value ? L"true" : L"false"; }
 
+// The arguments of one operation, taken from the probe's two arrays in parameter order: texts from
+// `texts`, integers and booleans (non-zero: true) from `numbers`.
+class ArgumentSource {
+public:
+    ArgumentSource(const wchar_t* const* texts, const int* numbers) : texts_(texts), numbers_(numbers) {}
+    template <typename Parameter>
+    std::decay_t<Parameter> next() {
+        using Value = std::decay_t<Parameter>;
+        if constexpr (std::is_same_v<Value, std::wstring>) return std::wstring(texts_[textIndex_++]);
+        else if constexpr (std::is_same_v<Value, bool>) return numbers_[numberIndex_++] != 0;
+        else return static_cast<Value>(numbers_[numberIndex_++]);
+    }
+
+private:
+    const wchar_t* const* texts_;
+    const int* numbers_;
+    int textIndex_ = 0;
+    int numberIndex_ = 0;
+};
+
+template <typename Result>
+std::wstring resultText(Result value) {
+    if constexpr (std::is_same_v<Result, std::wstring>) return value;
+    else if constexpr (std::is_same_v<Result, const wchar_t*>) return value;
+    else if constexpr (std::is_same_v<Result, bool>) return boolText(value);
+    else if constexpr (std::is_pointer_v<Result>) return handleText(value);
+    else return std::to_wstring(value);
+}
+
+// Calls the operation of `slot` whose type (taken from the operation list) is Result(Parameters...),
+// by position only; the result as text.
+template <typename Operation>
+struct SlotCall;
+
+template <typename Result, typename... Parameters>
+struct SlotCall<Result(Parameters...)> {
+    static std::wstring run(vyn::FormInterface* form, int slot, ArgumentSource& source) {
+        // A braced list evaluates its elements from left to right: the arguments are taken in order.
+        std::tuple<std::decay_t<Parameters>...> values{source.next<Parameters>()...};
+        return std::apply(
+            [&](auto&... value) -> std::wstring {
+                if constexpr (std::is_void_v<Result>) {
+                    callSlot<void, Parameters...>(form, slot, value...);
+                    return std::wstring();
+                } else {
+                    return resultText(callSlot<Result, Parameters...>(form, slot, value...));
+                }
+            },
+            values);
+    }
+};
+
 }  // namespace
 
 // Calls operation `slot` (1..106) of the form through the table. Text arguments are taken from
@@ -67,330 +119,15 @@ std::wstring boolText(bool value) { return value ? L"true" : L"false"; }
 // Returns 0 for a slot outside the table or a result that does not fit, 1 otherwise.
 extern "C" __declspec(dllexport) int vynProbeCallSlot(vyn::FormInterface* form, int slot, const wchar_t* const* texts,
                                                       const int* numbers, wchar_t* result, int capacity) {
-    auto t = [&](int i) { return std::wstring(texts[i]); };
-    auto n = [&](int i) { return numbers[i]; };
-    auto b = [&](int i) { return numbers[i] != 0; };
-    auto f = form;
+    ArgumentSource source(texts, numbers);
     std::wstring out;
     switch (slot) {
-    case 1:
-        out = std::to_wstring(callSlot<int>(f, 1));
-        break;
-    case 2:
-        out = handleText(callSlot<HWND>(f, 2));
-        break;
-    case 3:
-        out = handleText(callSlot<HINSTANCE>(f, 3));
-        break;
-    case 4:
-        out = handleText(callSlot<HWND>(f, 4));
-        break;
-    case 5:
-        out = boolText(callSlot<bool>(f, 5));
-        break;
-    case 6:
-        out = callSlot<const wchar_t*>(f, 6);
-        break;
-    case 7:
-        callSlot<void, Text, int, int>(f, 7, t(0), n(0), n(1));
-        break;
-    case 8:
-        callSlot<void, Text, Text, Text>(f, 8, t(0), t(1), t(2));
-        break;
-    case 9:
-        callSlot<void, Text, Text, Text>(f, 9, t(0), t(1), t(2));
-        break;
-    case 10:
-        callSlot<void, Text, Text, Text, Text>(f, 10, t(0), t(1), t(2), t(3));
-        break;
-    case 11:
-        callSlot<void>(f, 11);
-        break;
-    case 12:
-        callSlot<void>(f, 12);
-        break;
-    case 13:
-        callSlot<void, Text>(f, 13, t(0));
-        break;
-    case 14:
-        callSlot<void, Text>(f, 14, t(0));
-        break;
-    case 15:
-        callSlot<void>(f, 15);
-        break;
-    case 16:
-        callSlot<void>(f, 16);
-        break;
-    case 17:
-        callSlot<void, Text>(f, 17, t(0));
-        break;
-    case 18:
-        callSlot<void>(f, 18);
-        break;
-    case 19:
-        callSlot<void>(f, 19);
-        break;
-    case 20:
-        callSlot<void>(f, 20);
-        break;
-    case 21:
-        callSlot<void>(f, 21);
-        break;
-    case 22:
-        callSlot<void, Text>(f, 22, t(0));
-        break;
-    case 23:
-        callSlot<void, Text>(f, 23, t(0));
-        break;
-    case 24:
-        callSlot<void>(f, 24);
-        break;
-    case 25:
-        callSlot<void, Text>(f, 25, t(0));
-        break;
-    case 26:
-        callSlot<void, Text>(f, 26, t(0));
-        break;
-    case 27:
-        callSlot<void, Text>(f, 27, t(0));
-        break;
-    case 28:
-        out = callSlot<std::wstring>(f, 28);
-        break;
-    case 29:
-        callSlot<void>(f, 29);
-        break;
-    case 30:
-        callSlot<void>(f, 30);
-        break;
-    case 31:
-        callSlot<void>(f, 31);
-        break;
-    case 32:
-        callSlot<void>(f, 32);
-        break;
-    case 33:
-        out = std::to_wstring(callSlot<int>(f, 33));
-        break;
-    case 34:
-        callSlot<void, Text>(f, 34, t(0));
-        break;
-    case 35:
-        callSlot<void, Text>(f, 35, t(0));
-        break;
-    case 36:
-        callSlot<void, Text>(f, 36, t(0));
-        break;
-    case 37:
-        out = std::to_wstring(callSlot<int>(f, 37));
-        break;
-    case 38:
-        callSlot<void, Text>(f, 38, t(0));
-        break;
-    case 39:
-        out = boolText(callSlot<bool>(f, 39));
-        break;
-    case 40:
-        callSlot<void, Text>(f, 40, t(0));
-        break;
-    case 41:
-        callSlot<void, Text>(f, 41, t(0));
-        break;
-    case 42:
-        out = callSlot<std::wstring>(f, 42);
-        break;
-    case 43:
-        out = boolText(callSlot<bool>(f, 43));
-        break;
-    case 44:
-        callSlot<void, Text>(f, 44, t(0));
-        break;
-    case 45:
-        out = std::to_wstring(callSlot<int>(f, 45));
-        break;
-    case 46:
-        callSlot<void, Text>(f, 46, t(0));
-        break;
-    case 47:
-        out = callSlot<std::wstring>(f, 47);
-        break;
-    case 48:
-        out = std::to_wstring(callSlot<int>(f, 48));
-        break;
-    case 49:
-        callSlot<void, Text>(f, 49, t(0));
-        break;
-    case 50:
-        out = std::to_wstring(callSlot<int>(f, 50));
-        break;
-    case 51:
-        callSlot<void, Text>(f, 51, t(0));
-        break;
-    case 52:
-        callSlot<void, bool>(f, 52, b(0));
-        break;
-    case 53:
-        callSlot<void, bool>(f, 53, b(0));
-        break;
-    case 54:
-        callSlot<void, bool>(f, 54, b(0));
-        break;
-    case 55:
-        callSlot<void>(f, 55);
-        break;
-    case 56:
-        callSlot<void, Text>(f, 56, t(0));
-        break;
-    case 57:
-        callSlot<void, Text>(f, 57, t(0));
-        break;
-    case 58:
-        callSlot<void, Text>(f, 58, t(0));
-        break;
-    case 59:
-        callSlot<void, Text>(f, 59, t(0));
-        break;
-    case 60:
-        callSlot<void, Text>(f, 60, t(0));
-        break;
-    case 61:
-        callSlot<void, Text, Text>(f, 61, t(0), t(1));
-        break;
-    case 62:
-        out = boolText(callSlot<bool, int>(f, 62, n(0)));
-        break;
-    case 63:
-        out = boolText(callSlot<bool, int>(f, 63, n(0)));
-        break;
-    case 64:
-        out = callSlot<std::wstring, Text>(f, 64, t(0));
-        break;
-    case 65:
-        out = boolText(callSlot<bool, int, Text>(f, 65, n(0), t(0)));
-        break;
-    case 66:
-        out = boolText(callSlot<bool, Text>(f, 66, t(0)));
-        break;
-    case 67:
-        out = boolText(callSlot<bool, Text, Text>(f, 67, t(0), t(1)));
-        break;
-    case 68:
-        callSlot<void>(f, 68);
-        break;
-    case 69:
-        callSlot<void, Text>(f, 69, t(0));
-        break;
-    case 70:
-        callSlot<void, Text>(f, 70, t(0));
-        break;
-    case 71:
-        callSlot<void, Text, Text>(f, 71, t(0), t(1));
-        break;
-    case 72:
-        callSlot<void, Text, Text, bool>(f, 72, t(0), t(1), b(0));
-        break;
-    case 73:
-        callSlot<void, Text, Text, bool>(f, 73, t(0), t(1), b(0));
-        break;
-    case 74:
-        callSlot<void, Text, Text, bool>(f, 74, t(0), t(1), b(0));
-        break;
-    case 75:
-        callSlot<void, Text>(f, 75, t(0));
-        break;
-    case 76:
-        callSlot<void, Text, Text>(f, 76, t(0), t(1));
-        break;
-    case 77:
-        callSlot<void, Text>(f, 77, t(0));
-        break;
-    case 78:
-        callSlot<void>(f, 78);
-        break;
-    case 79:
-        callSlot<void>(f, 79);
-        break;
-    case 80:
-        callSlot<void, Text>(f, 80, t(0));
-        break;
-    case 81:
-        callSlot<void, Text, bool>(f, 81, t(0), b(0));
-        break;
-    case 82:
-        callSlot<void, Text, bool>(f, 82, t(0), b(0));
-        break;
-    case 83:
-        callSlot<void, Text, bool>(f, 83, t(0), b(0));
-        break;
-    case 84:
-        callSlot<void, Text>(f, 84, t(0));
-        break;
-    case 85:
-        callSlot<void, Text>(f, 85, t(0));
-        break;
-    case 86:
-        callSlot<void, Text, Text, Text, int, Text>(f, 86, t(0), t(1), t(2), n(0), t(3));
-        break;
-    case 87:
-        callSlot<void>(f, 87);
-        break;
-    case 88:
-        callSlot<void, Text>(f, 88, t(0));
-        break;
-    case 89:
-        callSlot<void, Text>(f, 89, t(0));
-        break;
-    case 90:
-        callSlot<void>(f, 90);
-        break;
-    case 91:
-        callSlot<void>(f, 91);
-        break;
-    case 92:
-        callSlot<void>(f, 92);
-        break;
-    case 93:
-        callSlot<void, Text>(f, 93, t(0));
-        break;
-    case 94:
-        callSlot<void, Text, bool>(f, 94, t(0), b(0));
-        break;
-    case 95:
-        callSlot<void, Text, bool>(f, 95, t(0), b(0));
-        break;
-    case 96:
-        callSlot<void, Text, bool>(f, 96, t(0), b(0));
-        break;
-    case 97:
-        callSlot<void, Text>(f, 97, t(0));
-        break;
-    case 98:
-        callSlot<void, Text>(f, 98, t(0));
-        break;
-    case 99:
-        out = callSlot<std::wstring>(f, 99);
-        break;
-    case 100:
-        callSlot<void, Text>(f, 100, t(0));
-        break;
-    case 101:
-        out = callSlot<std::wstring>(f, 101);
-        break;
-    case 102:
-        callSlot<void, Text>(f, 102, t(0));
-        break;
-    case 103:
-        callSlot<void, bool>(f, 103, b(0));
-        break;
-    case 104:
-        callSlot<void, bool>(f, 104, b(0));
-        break;
-    case 105:
-        out = boolText(callSlot<bool, Text>(f, 105, t(0)));
-        break;
-    case 106:
-        out = boolText(callSlot<bool, Text, Text>(f, 106, t(0), t(1)));
-        break;
+// The parameter names are part of the function type's spelling and mean nothing there.
+#define VYN_FORM_OPERATION(slot, result, name, parameters, arguments) \
+    case slot:                                                          \
+        out = SlotCall<result parameters>::run(form, slot, source);   \
+        break;
+#include "form_operations.h"
     default:
         return 0;
     }

@@ -39,14 +39,36 @@ Handle fakeHandle(unsigned slot) {
     return reinterpret_cast<Handle>(base + slot * 0x10);
 }
 
-// Longer than the in-place buffer of std::wstring, so the result travels in heap memory.
-const std::wstring kLongTitle =
-    L"Title from slot 42, long enough to live on the heap: \u00e4\u00f6\u00fc \u20ac " + std::wstring(300, L'x');
+// Longer than the in-place buffer of std::wstring, so that a text result travels in heap memory.
+std::wstring textAnswer(int slot) {
+    return L"answer of slot " + std::to_wstring(slot) + L", long enough to live on the heap: \u00e4\u00f6\u00fc \u20ac " +
+           std::wstring(300, L'x');
+}
 
 std::wstring argText(const std::wstring& text) { return text; }
 std::wstring argText(int number) { return std::to_wstring(number); }
 std::wstring argText(bool flag) { return flag ? L"true" : L"false"; }
 
+// Writes down one call: the slot, and the operation's name with its arguments as text.
+class CallRecorder {
+public:
+    CallRecorder(std::vector<Call>& calls, int slot, const wchar_t* name) : calls_(calls), slot_(slot), name_(name) {}
+    template <typename... Args>
+    void operator()(const Args&... args) {
+        std::wstring text = name_ + L"(";
+        const std::wstring pieces[] = {argText(args)..., L""};
+        for (size_t i = 0; i + 1 < sizeof pieces / sizeof pieces[0]; ++i) text += (i ? L", " : L"") + pieces[i];
+        calls_.push_back({slot_, text + L")"});
+    }
+
+private:
+    std::vector<Call>& calls_;
+    int slot_;
+    std::wstring name_;
+};
+
+// Every operation records its call and answers with a value of its own that depends on the slot,
+// so that a shifted slot, a wrong argument order or a result lost on the way shows in one row.
 class RecordingForm : public FormInterface {
 public:
     ~RecordingForm() override { ++lifetime.destructorRuns; }
@@ -58,166 +80,22 @@ public:
 
     std::vector<Call> calls;
 
-    int getId() override { return record(1, L"getId"), 1001; }
-    HWND getWindow() override { return record(2, L"getWindow"), fakeHandle<HWND>(2); }
-    HINSTANCE getInstance() override { return record(3, L"getInstance"), fakeHandle<HINSTANCE>(3); }
-    HWND getPlayerWindow() override { return record(4, L"getPlayerWindow"), fakeHandle<HWND>(4); }
-    bool isTopmost() override { return record(5, L"isTopmost"), true; }
-    const wchar_t* getDefinedTitle() override { return record(6, L"getDefinedTitle"), definedTitle_.c_str(); }
-    void setShapeFromFileAt(const std::wstring& path, int x, int y) override {
-        record(7, L"setShapeFromFileAt", path, x, y);
+#define VYN_FORM_OPERATION(slot, result, name, parameters, arguments) \
+    result name parameters override {                                  \
+        CallRecorder(calls, slot, L"" #name) arguments;                 \
+        return answer<result>(slot);                                   \
     }
-    void callMovieFunction(const std::wstring& name, const std::wstring& argumentText,
-                           const std::wstring& delimiter) override {
-        record(8, L"callMovieFunction", name, argumentText, delimiter);
-    }
-    void callMovieFunction2(const std::wstring& name, const std::wstring& argumentText,
-                            const std::wstring& delimiter) override {
-        record(9, L"callMovieFunction2", name, argumentText, delimiter);
-    }
-    void setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight, const std::wstring& minWidth,
-                       const std::wstring& minHeight) override {
-        record(10, L"setSizeLimits", maxWidth, maxHeight, minWidth, minHeight);
-    }
-    void disableFileDrop() override { record(11, L"disableFileDrop"); }
-    void enableFileDrop() override { record(12, L"enableFileDrop"); }
-    void gotoFrame(const std::wstring& frame) override { record(13, L"gotoFrame", frame); }
-    void gotoLabel(const std::wstring& label) override { record(14, L"gotoLabel", label); }
-    void hide() override { record(15, L"hide"); }
-    void clearShape() override { record(16, L"clearShape"); }
-    void setTitleBarHidden(const std::wstring& hidden) override { record(17, L"setTitleBarHidden", hidden); }
-    void maximize() override { record(18, L"maximize"); }
-    void minimize() override { record(19, L"minimize"); }
-    void restore() override { record(20, L"restore"); }
-    void focus() override { record(21, L"focus"); }
-    void setStatusText(const std::wstring& text) override { record(22, L"setStatusText", text); }
-    void shake(const std::wstring& count) override { record(23, L"shake", count); }
-    void show() override { record(24, L"show"); }
-    void reserved25(const std::wstring& text) override { record(25, L"reserved25", text); }
-    void reserved26(const std::wstring& text) override { record(26, L"reserved26", text); }
-    void setShapeFromFile(const std::wstring& path) override { record(27, L"setShapeFromFile", path); }
-    std::wstring showModal() override { return record(28, L"showModal"), L"modal result 28"; }
-    void showStatusBar() override { record(29, L"showStatusBar"); }
-    void beginWindowDrag() override { record(30, L"beginWindowDrag"); }
-    void endWindowDrag() override { record(31, L"endWindowDrag"); }
-    void hideStatusBar() override { record(32, L"hideStatusBar"); }
-    int getAlpha() override { return record(33, L"getAlpha"), -3303; }
-    void setAlpha(const std::wstring& alpha) override { record(34, L"setAlpha", alpha); }
-    void setBaseURL(const std::wstring& url) override { record(35, L"setBaseURL", url); }
-    void setBGColor(const std::wstring& colour) override { record(36, L"setBGColor", colour); }
-    int getHeight() override { return record(37, L"getHeight"), 3737; }
-    void setHeight(const std::wstring& height) override { record(38, L"setHeight", height); }
-    bool reserved39() override { return record(39, L"reserved39"), true; }
-    void setTitle(const std::wstring& title) override { record(40, L"setTitle", title); }
-    void setTitle2(const std::wstring& title) override { record(41, L"setTitle2", title); }
-    std::wstring getTitle() override { return record(42, L"getTitle"), kLongTitle; }
-    bool isVisible() override { return record(43, L"isVisible"), false; }
-    void setVisible(const std::wstring& visible) override { record(44, L"setVisible", visible); }
-    int getWidth() override { return record(45, L"getWidth"), 4545; }
-    void setWidth(const std::wstring& width) override { record(46, L"setWidth", width); }
-    std::wstring getWindowState() override { return record(47, L"getWindowState"), L"max"; }
-    int getX() override { return record(48, L"getX"), -4848; }
-    void setX(const std::wstring& x) override { record(49, L"setX", x); }
-    int getY() override { return record(50, L"getY"), 5050; }
-    void setY(const std::wstring& y) override { record(51, L"setY", y); }
-    void setMaximizeButton(bool enabled) override { record(52, L"setMaximizeButton", enabled); }
-    void setMinimizeButton(bool enabled) override { record(53, L"setMinimizeButton", enabled); }
-    void setSystemMenu(bool enabled) override { record(54, L"setSystemMenu", enabled); }
-    void close() override { record(55, L"close"); }
-    void setBorderStyle(const std::wstring& style) override { record(56, L"setBorderStyle", style); }
-    void reserved57(const std::wstring& text) override { record(57, L"reserved57", text); }
-    void setMouseMode(const std::wstring& mode) override { record(58, L"setMouseMode", mode); }
-    void reserved59(const std::wstring& mode) override { record(59, L"reserved59", mode); }
-    void reserved60(const std::wstring& mode) override { record(60, L"reserved60", mode); }
-    void setVariable(const std::wstring& name, const std::wstring& value) override {
-        record(61, L"setVariable", name, value);
-    }
-    bool setScaleMode(int mode) override { return record(62, L"setScaleMode", mode), true; }
-    bool setAlignMode(int mode) override { return record(63, L"setAlignMode", mode), false; }
-    std::wstring getVariable(const std::wstring& name) override {
-        return record(64, L"getVariable", name), L"value of " + name;
-    }
-    bool loadMovie(int layer, const std::wstring& url) override { return record(65, L"loadMovie", layer, url), true; }
-    bool setBase(const std::wstring& url) override { return record(66, L"setBase", url), false; }
-    bool setVariableChecked(const std::wstring& name, const std::wstring& value) override {
-        return record(67, L"setVariableChecked", name, value), true;
-    }
-    void enableExitHandler() override { record(68, L"enableExitHandler"); }
-    void addMenuSeparator(const std::wstring& menu) override { record(69, L"addMenuSeparator", menu); }
-    void addMenu(const std::wstring& menu) override { record(70, L"addMenu", menu); }
-    void addMenuItem(const std::wstring& menu, const std::wstring& item) override {
-        record(71, L"addMenuItem", menu, item);
-    }
-    void setMenuItemChecked(const std::wstring& menu, const std::wstring& item, bool checked) override {
-        record(72, L"setMenuItemChecked", menu, item, checked);
-    }
-    void setMenuItemEnabled(const std::wstring& menu, const std::wstring& item, bool enabled) override {
-        record(73, L"setMenuItemEnabled", menu, item, enabled);
-    }
-    void setMenuItemVisible(const std::wstring& menu, const std::wstring& item, bool visible) override {
-        record(74, L"setMenuItemVisible", menu, item, visible);
-    }
-    void removeMenu(const std::wstring& menu) override { record(75, L"removeMenu", menu); }
-    void removeMenuItem(const std::wstring& menu, const std::wstring& item) override {
-        record(76, L"removeMenuItem", menu, item);
-    }
-    void setMainMenuMode(const std::wstring& mode) override { record(77, L"setMainMenuMode", mode); }
-    void hideTrayIcon() override { record(78, L"hideTrayIcon"); }
-    void addTrayMenuSeparator() override { record(79, L"addTrayMenuSeparator"); }
-    void addTrayMenuItem(const std::wstring& item) override { record(80, L"addTrayMenuItem", item); }
-    void setTrayMenuItemChecked(const std::wstring& item, bool checked) override {
-        record(81, L"setTrayMenuItemChecked", item, checked);
-    }
-    void setTrayMenuItemEnabled(const std::wstring& item, bool enabled) override {
-        record(82, L"setTrayMenuItemEnabled", item, enabled);
-    }
-    void setTrayMenuItemVisible(const std::wstring& item, bool visible) override {
-        record(83, L"setTrayMenuItemVisible", item, visible);
-    }
-    void removeTrayMenuItem(const std::wstring& item) override { record(84, L"removeTrayMenuItem", item); }
-    void setTrayIcon(const std::wstring& iconPath) override { record(85, L"setTrayIcon", iconPath); }
-    void showTrayBalloon(const std::wstring& title, const std::wstring& text, const std::wstring& iconKind,
-                         int timeoutMs, const std::wstring& callbackName) override {
-        record(86, L"showTrayBalloon", title, text, iconKind, timeoutMs, callbackName);
-    }
-    void showTrayIcon() override { record(87, L"showTrayIcon"); }
-    void setTrayMenuMode(const std::wstring& mode) override { record(88, L"setTrayMenuMode", mode); }
-    void setTrayTooltip(const std::wstring& tip) override { record(89, L"setTrayTooltip", tip); }
-    void disableContextMenu() override { record(90, L"disableContextMenu"); }
-    void enableContextMenu() override { record(91, L"enableContextMenu"); }
-    void addContextMenuSeparator() override { record(92, L"addContextMenuSeparator"); }
-    void addContextMenuItem(const std::wstring& item) override { record(93, L"addContextMenuItem", item); }
-    void setContextMenuItemChecked(const std::wstring& item, bool checked) override {
-        record(94, L"setContextMenuItemChecked", item, checked);
-    }
-    void setContextMenuItemEnabled(const std::wstring& item, bool enabled) override {
-        record(95, L"setContextMenuItemEnabled", item, enabled);
-    }
-    void setContextMenuItemVisible(const std::wstring& item, bool visible) override {
-        record(96, L"setContextMenuItemVisible", item, visible);
-    }
-    void removeContextMenuItem(const std::wstring& item) override { record(97, L"removeContextMenuItem", item); }
-    void setContextMenuMode(const std::wstring& mode) override { record(98, L"setContextMenuMode", mode); }
-    std::wstring getApplicationMenuTextA() override { return record(99, L"getApplicationMenuTextA"), L"menu text A"; }
-    void setApplicationMenuTextA(const std::wstring& text) override { record(100, L"setApplicationMenuTextA", text); }
-    std::wstring getApplicationMenuTextB() override { return record(101, L"getApplicationMenuTextB"), L"menu text B"; }
-    void setApplicationMenuTextB(const std::wstring& text) override { record(102, L"setApplicationMenuTextB", text); }
-    void setExitOnMouseMove(bool exits) override { record(103, L"setExitOnMouseMove", exits); }
-    void setExitOnKey(bool exits) override { record(104, L"setExitOnKey", exits); }
-    bool sendInvokeText(const std::wstring& invokeText) override {
-        return record(105, L"sendInvokeText", invokeText), false;
-    }
-    bool setCallVariable(const std::wstring& functionName, const std::wstring& joinedArguments) override {
-        return record(106, L"setCallVariable", functionName, joinedArguments), true;
-    }
+#include "sdk/form_operations.h"
 
 private:
-    template <typename... Args>
-    void record(int slot, const wchar_t* name, const Args&... args) {
-        std::wstring text = std::wstring(name) + L"(";
-        const std::wstring pieces[] = {argText(args)..., L""};
-        for (size_t i = 0; i + 1 < sizeof pieces / sizeof pieces[0]; ++i) text += (i ? L", " : L"") + pieces[i];
-        calls.push_back({slot, text + L")"});
+    template <typename Result>
+    Result answer(int slot) {
+        if constexpr (std::is_void_v<Result>) return;
+        else if constexpr (std::is_same_v<Result, int>) return (slot % 2 ? -101 : 101) * slot;
+        else if constexpr (std::is_same_v<Result, bool>) return slot % 2 == 1;
+        else if constexpr (std::is_same_v<Result, const wchar_t*>) return definedTitle_.c_str();
+        else if constexpr (std::is_pointer_v<Result>) return fakeHandle<Result>(slot);
+        else return textAnswer(slot);
     }
 
     std::wstring definedTitle_ = L"defined title 6";
@@ -237,7 +115,7 @@ struct SlotCase {
 const std::wstring kLongArgument = L"argument long enough to live on the heap " + std::wstring(100, L'y');
 
 const std::vector<SlotCase> kSlotCases = {
-    {1, {}, {}, L"getId()", L"1001"},
+    {1, {}, {}, L"getId()", L"-101"},
     {2, {}, {}, L"getWindow()", handleText(fakeHandle<HWND>(2))},
     {3, {}, {}, L"getInstance()", handleText(fakeHandle<HINSTANCE>(3))},
     {4, {}, {}, L"getPlayerWindow()", handleText(fakeHandle<HWND>(4))},
@@ -264,27 +142,27 @@ const std::vector<SlotCase> kSlotCases = {
     {25, {L"text 25"}, {}, L"reserved25(text 25)", L""},
     {26, {L"text 26"}, {}, L"reserved26(text 26)", L""},
     {27, {L"C:\\shapes\\slot 27.bmp"}, {}, L"setShapeFromFile(C:\\shapes\\slot 27.bmp)", L""},
-    {28, {}, {}, L"showModal()", L"modal result 28"},
+    {28, {}, {}, L"showModal()", textAnswer(28)},
     {29, {}, {}, L"showStatusBar()", L""},
     {30, {}, {}, L"beginWindowDrag()", L""},
     {31, {}, {}, L"endWindowDrag()", L""},
     {32, {}, {}, L"hideStatusBar()", L""},
-    {33, {}, {}, L"getAlpha()", L"-3303"},
+    {33, {}, {}, L"getAlpha()", L"-3333"},
     {34, {L"34"}, {}, L"setAlpha(34)", L""},
     {35, {L"http://base/35/"}, {}, L"setBaseURL(http://base/35/)", L""},
     {36, {L"#353535"}, {}, L"setBGColor(#353535)", L""},
-    {37, {}, {}, L"getHeight()", L"3737"},
+    {37, {}, {}, L"getHeight()", L"-3737"},
     {38, {L"38"}, {}, L"setHeight(38)", L""},
     {39, {}, {}, L"reserved39()", L"true"},
     {40, {L"slot 40 \u00e9\u20ac"}, {}, L"setTitle(slot 40 \u00e9\u20ac)", L""},
     {41, {L"slot 41"}, {}, L"setTitle2(slot 41)", L""},
-    {42, {}, {}, L"getTitle()", kLongTitle},
-    {43, {}, {}, L"isVisible()", L"false"},
+    {42, {}, {}, L"getTitle()", textAnswer(42)},
+    {43, {}, {}, L"isVisible()", L"true"},
     {44, {L"false"}, {}, L"setVisible(false)", L""},
-    {45, {}, {}, L"getWidth()", L"4545"},
+    {45, {}, {}, L"getWidth()", L"-4545"},
     {46, {L"46"}, {}, L"setWidth(46)", L""},
-    {47, {}, {}, L"getWindowState()", L"max"},
-    {48, {}, {}, L"getX()", L"-4848"},
+    {47, {}, {}, L"getWindowState()", textAnswer(47)},
+    {48, {}, {}, L"getX()", L"4848"},
     {49, {L"-49"}, {}, L"setX(-49)", L""},
     {50, {}, {}, L"getY()", L"5050"},
     {51, {L"51"}, {}, L"setY(51)", L""},
@@ -298,9 +176,9 @@ const std::vector<SlotCase> kSlotCases = {
     {59, {L"send"}, {}, L"reserved59(send)", L""},
     {60, {L"ignore"}, {}, L"reserved60(ignore)", L""},
     {61, {L"var61", L"value 61"}, {}, L"setVariable(var61, value 61)", L""},
-    {62, {}, {62}, L"setScaleMode(62)", L"true"},
-    {63, {}, {-63}, L"setAlignMode(-63)", L"false"},
-    {64, {L"var64"}, {}, L"getVariable(var64)", L"value of var64"},
+    {62, {}, {62}, L"setScaleMode(62)", L"false"},
+    {63, {}, {-63}, L"setAlignMode(-63)", L"true"},
+    {64, {L"var64"}, {}, L"getVariable(var64)", textAnswer(64)},
     {65, {L"http://movies/65.swf"}, {65}, L"loadMovie(65, http://movies/65.swf)", L"true"},
     {66, {L"http://base/66/"}, {}, L"setBase(http://base/66/)", L"false"},
     {67, {L"var67", kLongArgument}, {}, L"setVariableChecked(var67, " + kLongArgument + L")", L"true"},
@@ -339,14 +217,14 @@ const std::vector<SlotCase> kSlotCases = {
     {96, {L"context item 96"}, {1}, L"setContextMenuItemVisible(context item 96, true)", L""},
     {97, {L"context item 97"}, {}, L"removeContextMenuItem(context item 97)", L""},
     {98, {L"mode 98"}, {}, L"setContextMenuMode(mode 98)", L""},
-    {99, {}, {}, L"getApplicationMenuTextA()", L"menu text A"},
+    {99, {}, {}, L"getApplicationMenuTextA()", textAnswer(99)},
     {100, {L"text 100"}, {}, L"setApplicationMenuTextA(text 100)", L""},
-    {101, {}, {}, L"getApplicationMenuTextB()", L"menu text B"},
+    {101, {}, {}, L"getApplicationMenuTextB()", textAnswer(101)},
     {102, {L"text 102"}, {}, L"setApplicationMenuTextB(text 102)", L""},
     {103, {}, {1}, L"setExitOnMouseMove(true)", L""},
     {104, {}, {0}, L"setExitOnKey(false)", L""},
-    {105, {L"<invoke name=\"f105\"/>"}, {}, L"sendInvokeText(<invoke name=\"f105\"/>)", L"false"},
-    {106, {L"fn106", L"a!}}v{}!b"}, {}, L"setCallVariable(fn106, a!}}v{}!b)", L"true"},
+    {105, {L"<invoke name=\"f105\"/>"}, {}, L"sendInvokeText(<invoke name=\"f105\"/>)", L"true"},
+    {106, {L"fn106", L"a!}}v{}!b"}, {}, L"setCallVariable(fn106, a!}}v{}!b)", L"false"},
 };
 
 class ExtensionSlots : public ::testing::Test {
