@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "player/trace_text.h"
 #include "forms/form_layout.h"
 #include "forms/window_form_map.h"
 #include "payload/file_io.h"
@@ -33,23 +34,8 @@ std::vector<uint8_t> fileBytes(const std::wstring& path) {
 
 // One field of a trace line, with the trace's escapes undone.
 std::wstring field(const std::wstring& line, size_t index) {
-    size_t start = 0;
-    for (size_t i = 0; i < index; ++i) {
-        start = line.find(L'\t', start);
-        if (start == std::wstring::npos) return L"";
-        ++start;
-    }
-    const std::wstring raw = line.substr(start, line.find(L'\t', start) - start);
-    std::wstring text;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == L'\\' && i + 1 < raw.size()) {
-            const wchar_t next = raw[++i];
-            text += next == L't' ? L'\t' : next == L'n' ? L'\n' : next == L'r' ? L'\r' : next;
-        } else {
-            text += raw[i];
-        }
-    }
-    return text;
+    const std::vector<std::wstring> fields = player::splitTraceLine(line);
+    return index < fields.size() ? fields[index] : std::wstring();
 }
 
 size_t indexOf(const std::vector<std::wstring>& lines, const std::wstring& operation) {

@@ -196,7 +196,7 @@ TEST(Folders, TemporaryCurrentAndSpecialFolders) {
 
 TEST(TextConversion, RoundTripAndUnrepresentableCharacters) {
     EXPECT_EQ(toMultibyte(L"plain text"), std::optional<std::string>("plain text"));
-    EXPECT_EQ(toWide("plain text"), std::optional<std::wstring>(L"plain text"));
+    EXPECT_EQ(fromMultibyte("plain text"), std::optional<std::wstring>(L"plain text"));
     EXPECT_EQ(toMultibyte(L""), std::optional<std::string>(""));
     // The program runs in the "C" locale, which has no form for this character.
     EXPECT_EQ(toMultibyte(L"\u4E2D"), std::nullopt);

@@ -19,6 +19,7 @@
 
 #include "app_fixture.h"
 #include "forms/form.h"
+#include "player/trace_text.h"
 
 namespace vyn::testing {
 
@@ -180,31 +181,7 @@ inline ::testing::AssertionResult sameSequence(const std::vector<Call>& actual, 
 #define EXPECT_SEQUENCE(actual, expected, scenario) \
     EXPECT_TRUE(::vyn::testing::sameSequence(actual, expected, scenario))
 
-// Undoes the trace's field escapes (\\, \t, \n, \r).
-inline std::wstring unescapeField(const std::wstring& field) {
-    std::wstring out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == L'\\' && i + 1 < field.size()) {
-            const wchar_t next = field[++i];
-            out += next == L't' ? L'\t' : next == L'n' ? L'\n' : next == L'r' ? L'\r' : next;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-inline std::vector<std::wstring> traceFields(const std::wstring& line) {
-    std::vector<std::wstring> fields;
-    size_t start = 0;
-    while (true) {
-        const size_t tab = line.find(L'\t', start);
-        fields.push_back(unescapeField(line.substr(start, tab - start)));
-        if (tab == std::wstring::npos) break;
-        start = tab + 1;
-    }
-    return fields;
-}
+inline std::vector<std::wstring> traceFields(const std::wstring& line) { return player::splitTraceLine(line); }
 
 // Forms started from definitions, and the calls their movies receive during one action.
 class FormMessages : public StartedApplication {
