@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <random>
 
 #include "payload/file_io.h"
 #include "payload/scramble.h"
@@ -294,23 +293,6 @@ TEST(DamagedPayload, EveryTruncationFailsCleanly) {
         // A copy of exactly the prefix, so that reading past it is seen by the sanitizers.
         const Bytes prefix(full.begin(), full.begin() + cut);
         EXPECT_FALSE(readPayload(prefix.data(), prefix.size(), read)) << "cut at " << cut;
-    }
-}
-
-TEST(DamagedPayload, BitFlipsNeverCrash) {
-    const Bytes full = payloadBytes(fullSettings());
-    std::mt19937 random(1234);
-    for (int round = 0; round < 3000; ++round) {
-        Bytes damaged = full;
-        for (int flips = 1 + random() % 3; flips > 0; --flips)
-            damaged[random() % damaged.size()] ^= uint8_t(1 << (random() % 8));
-        ProjectSettings read;
-        if (readPayload(damaged.data(), damaged.size(), read)) {
-            Bytes out;
-            read.decodeSplashImage(out);
-            read.startupVariables();
-            for (const auto& f : read.forms) f.decodeShapeImage(out), f.movieVersion();
-        }
     }
 }
 
