@@ -1,7 +1,7 @@
 #include "payload/payload_reader.h"
 
 #include "payload/file_io.h"
-#include "payload/record_layout.h"
+#include "payload/record_fields.h"
 
 namespace vyn::payload {
 namespace {
@@ -75,7 +75,7 @@ private:
 
 bool readSettings(PayloadInput& in, ProjectSettings& settings) {
     RecordReader reader(in);
-    return transferSettings(reader, settings);
+    return transferRecord(reader, settings);
 }
 
 bool readPayload(const Text& path, ProjectSettings& settings) {

@@ -48,11 +48,22 @@ bool PayloadInput::readSizedBytes(Bytes& out) {
 
 bool PayloadInput::findMarker() {
     const PayloadMarker marker = payloadMarker();
+    constexpr int kLength = sizeof marker.bytes;
+    // fallback[i]: how much of the marker is still matched when the byte after i matched bytes
+    // breaks the match, that is the longest proper border of the marker's first i bytes. A byte
+    // that breaks a partial match can itself begin (or continue) the real marker, as in a
+    // runtime image ending in 0x14 directly in front of the marker.
+    int fallback[kLength + 1] = {0};
+    for (int i = 2, k = 0; i <= kLength; ++i) {
+        while (k > 0 && marker.bytes[i - 1] != marker.bytes[k]) k = fallback[k];
+        if (marker.bytes[i - 1] == marker.bytes[k]) ++k;
+        fallback[i] = k;
+    }
     int matched = 0;
     for (int c = getByte(); c >= 0; c = getByte()) {
-        // A mismatching byte restarts the match without being compared with the first marker byte.
-        matched = (c == marker.bytes[matched]) ? matched + 1 : 0;
-        if (matched == 8) return true;
+        while (matched > 0 && c != marker.bytes[matched]) matched = fallback[matched];
+        if (c == marker.bytes[matched]) ++matched;
+        if (matched == kLength) return true;
     }
     return false;
 }

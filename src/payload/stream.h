@@ -29,7 +29,7 @@ public:
     bool readText(Text& value, bool scrambled);
     // A count-prefixed byte block into out (count of 0 or less: empty).
     bool readSizedBytes(Bytes& out);
-    // Positions the stream after the first payload marker; false when there is none.
+    // Positions the stream after the first complete payload marker; false when there is none.
     bool findMarker();
 };
 

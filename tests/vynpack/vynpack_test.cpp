@@ -164,6 +164,41 @@ TEST_F(Workspace, PackageReadsBackAndDropsAnEarlierPayload) {
     EXPECT_EQ(fs::file_size(dir_ / "companion.bin"), again.size() - runtime.size());
 }
 
+TEST_F(Workspace, RuntimeEndingInMarkerBytes) {
+    // The image's last bytes sit directly in front of the marker. One 0x14 (the marker's first
+    // byte) or a broken start of the marker still gives a package that reads; seven bytes that
+    // the real marker's first byte would complete are refused, with nothing written.
+    const payload::PayloadMarker m = payload::payloadMarker();
+    const std::string marker(reinterpret_cast<const char*>(m.bytes), 8);
+    struct Case {
+        std::string tail;
+        bool packs;
+    };
+    const Case cases[] = {
+        {"\x14", true},
+        {"\x14\x14", true},
+        {marker.substr(0, 3), true},
+        {marker.substr(0, 6), true},
+        {marker.substr(0, 7), false},
+    };
+    payload::ProjectSettings s;
+    s.applicationTitle = u"behind";
+    for (const auto& c : cases) {
+        const Bytes runtime = fakePe("code" + c.tail, "");
+        payload::writeWholeFile(payload::fromUtf8(path("rt.exe")), runtime.data(), runtime.size());
+        fs::remove(dir_ / "app.exe");
+        std::string error;
+        EXPECT_EQ(pack::writePackage(s, path("rt.exe"), path("app.exe"), error), c.packs) << c.tail.size() << error;
+        if (!c.packs) {
+            EXPECT_FALSE(fs::exists(dir_ / "app.exe"));
+            continue;
+        }
+        payload::ProjectSettings read;
+        ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("app.exe")), read)) << c.tail.size();
+        EXPECT_EQ(read.applicationTitle, u"behind");
+    }
+}
+
 TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
     payload::ProjectSettings s;
     std::string error;

@@ -1,5 +1,6 @@
 #include "pack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +24,19 @@ std::filesystem::path nativePath(const std::string& utf8) {
 #endif
 }
 
+// The runtime finds its payload by the first complete marker from the start of the file. The
+// image must not hold one, nor end in the first bytes of one that the real marker would complete.
+bool markerFollowsCleanly(const Bytes& image, size_t end) {
+    payload::MemoryInput scan(image.data(), end);
+    if (scan.findMarker()) return false;
+    const payload::PayloadMarker marker = payload::payloadMarker();
+    const size_t tail = std::min(end, sizeof marker.bytes - 1);
+    Bytes joint(image.begin() + (end - tail), image.begin() + end);
+    joint.insert(joint.end(), marker.bytes, marker.bytes + sizeof marker.bytes);
+    payload::MemoryInput seam(joint.data(), joint.size());
+    return seam.findMarker() && seam.remaining() == 0;
+}
+
 }  // namespace
 
 bool writePackage(const payload::ProjectSettings& settings, const std::string& runtimePath,
@@ -39,10 +53,7 @@ bool writePackage(const payload::ProjectSettings& settings, const std::string& r
             error = runtimePath + ": " + why;
             return false;
         }
-        // The runtime finds its payload by the first marker from the start of the file; one
-        // inside the image would hide the real one.
-        payload::MemoryInput scan(image.data(), static_cast<size_t>(end));
-        if (scan.findMarker()) {
+        if (!markerFollowsCleanly(image, static_cast<size_t>(end))) {
             error = runtimePath + ": the runtime image contains the payload marker, so it could never find its payload";
             return false;
         }
