@@ -45,8 +45,11 @@ passed_on_rerun() {
 }
 
 check_pe() {  # build dir, machine: images of the machine, importing only Windows' own libraries
-  local out counts
-  out=$(scripts/check-pe.sh "$1" "$2"); local rc=$?
+  local out counts packer=()
+  # The native vynpack also packs the tree's runtime with new resources, and the packages are
+  # checked as well.
+  [ -x build/native/tools/vynpack/vynpack ] && packer=(build/native/tools/vynpack/vynpack)
+  out=$(scripts/check-pe.sh "$1" "$2" "${packer[@]}"); local rc=$?
   echo "$out"
   counts=$(grep -oE '[0-9]+ passed, [0-9]+ failed' <<<"$out" | tail -n 1)
   if [ -n "$counts" ]; then

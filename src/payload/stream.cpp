@@ -1,5 +1,6 @@
 #include "payload/stream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -109,6 +110,17 @@ size_t FileInput::readBytes(uint8_t* buffer, size_t count) {
     const size_t n = std::fread(buffer, 1, count, file_);
     position_ += n;
     return n;
+}
+
+bool FileInput::skip(uint64_t count) {
+    if (count > remaining() || count > uint64_t(INT64_MAX)) return false;
+#ifdef _WIN32
+    if (_fseeki64(file_, static_cast<int64_t>(count), SEEK_CUR) != 0) return false;
+#else
+    if (fseeko(file_, static_cast<off_t>(count), SEEK_CUR) != 0) return false;
+#endif
+    position_ += count;
+    return true;
 }
 
 bool PayloadOutput::writeInt32(int32_t value) {

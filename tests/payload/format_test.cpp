@@ -343,6 +343,28 @@ TEST(DamagedPayload, HugeCountsFailWithoutAllocating) {
     }
 }
 
+TEST(ReadPayload, SkimmingChecksTheRecordWithoutItsBulk) {
+    const auto dir = std::filesystem::path(::testing::TempDir());
+    const Text path = fromUtf8((dir / "vyn-skim.exe").string());
+    const Bytes full = payloadBytes(fullSettings());
+    ASSERT_TRUE(writeWholeFile(path, full.data(), full.size()));
+    ProjectSettings skimmed, read;
+    ASSERT_TRUE(skimPayload(path, skimmed));
+    ASSERT_TRUE(readPayload(path, read));
+    EXPECT_EQ(skimmed.password, read.password);
+    EXPECT_EQ(skimmed.reservedText10, read.reservedText10) << "the fields behind the blobs are found";
+    ASSERT_EQ(skimmed.forms.size(), 2u);
+    EXPECT_EQ(skimmed.forms[1].title, read.forms[1].title);
+    EXPECT_TRUE(skimmed.forms[0].movie.empty());
+    EXPECT_EQ(skimmed.embeddedFiles.size(), 1u);
+    // A cut anywhere fails the skim as it fails the reader, the bulk included.
+    for (size_t cut = 24; cut < full.size(); cut += 7) {
+        ASSERT_TRUE(writeWholeFile(path, full.data(), cut));
+        EXPECT_FALSE(skimPayload(path, skimmed)) << "cut at " << cut;
+    }
+    std::filesystem::remove(dir / "vyn-skim.exe");
+}
+
 TEST(ReadPayload, FilesAndTheStateLeftBetweenAttempts) {
     const auto dir = std::filesystem::path(::testing::TempDir());
     const Text good = fromUtf8((dir / "vyn-good.exe").string());

@@ -3,7 +3,12 @@
 #include <cstdio>
 
 #include "payload/format.h"
+#include "icon_group.h"
 #include "payload/record_fields.h"
+#include "pe_file.h"
+#include "resources/resource_ids.h"
+#include "string_table.h"
+#include "version_block.h"
 
 namespace vyn::pack {
 
@@ -14,6 +19,10 @@ using payload::CompressedBlob;
 using payload::Text;
 
 namespace {
+
+// The internal name in the version block of the stand-in player control that this project
+// builds.
+constexpr char16_t kStandInInternalName[] = u"vyn stand-in player control";
 
 const char* kindName(BlobKind kind) {
     switch (kind) {
@@ -129,10 +138,68 @@ ordered_json describeRecord(const Record& record, bool showSecrets) {
     return o;
 }
 
+ordered_json versionJson(const pe::VersionInfo& info) {
+    ordered_json o;
+    for (const auto& [key, text] : info.texts) o[utf8(key)] = utf8(text);
+    if (info.hasFixedInfo) {
+        o["fileVersionNumber"] = pe::versionText(info.fileVersion);
+        o["productVersionNumber"] = pe::versionText(info.productVersion);
+    }
+    return o;
+}
+
 }  // namespace
 
 ordered_json describeSettings(const payload::ProjectSettings& s, bool showSecrets) {
     return describeRecord(s, showSecrets);
+}
+
+ordered_json describeExecutable(const std::vector<uint8_t>& file) {
+    pe::PeFile image;
+    std::string why;
+    if (!pe::PeFile::parse(file, image, why)) return nullptr;
+    ordered_json o;
+    o["machine"] = pe::machineName(image.machine());
+    o["signed"] = image.certificateSize() != 0;
+    pe::ResourceTree tree;
+    if (!image.readResources(tree, why)) {
+        o["resources"] = why;
+        return o;
+    }
+    std::vector<pe::IconImage> icons;
+    if (pe::readIconGroup(tree, VYN_ICON_APPLICATION, icons)) {
+        o["icon"] = ordered_json::array();
+        for (const auto& icon : icons)
+            o["icon"].push_back({{"width", icon.width},
+                                 {"height", icon.height},
+                                 {"bitCount", icon.bitCount},
+                                 {"png", icon.png},
+                                 {"size", icon.bytes.size()}});
+    }
+    if (const auto title = pe::readString(tree, VYN_STRING_APPLICATION_TITLE)) o["title"] = utf8(*title);
+    pe::VersionInfo version;
+    if (pe::readVersionBlock(tree, VYN_VERSION_INFO, version)) o["version"] = versionJson(version);
+
+    const char* binary = VYN_RESOURCE_TYPE_BINARY;
+    const auto* control =
+        pe::findResource(tree, pe::ResourceId::named(Text(binary, binary + std::char_traits<char>::length(binary))),
+                         pe::ResourceId::of(VYN_BINARY_PLAYER_CONTROL));
+    if (control) {
+        ordered_json c;
+        c["size"] = control->bytes.size();
+        pe::PeFile library;
+        pe::ResourceTree libraryTree;
+        pe::VersionInfo libraryVersion;
+        const bool readable = pe::PeFile::parse(control->bytes, library, why);
+        if (readable) c["machine"] = pe::machineName(library.machine());
+        const bool versioned = readable && library.readResources(libraryTree, why) &&
+                               pe::readVersionBlock(libraryTree, VYN_VERSION_INFO, libraryVersion);
+        if (versioned) c["version"] = versionJson(libraryVersion);
+        // The stand-in names itself in its version block; a real control names its maker.
+        c["standIn"] = versioned && libraryVersion.texts[u"InternalName"] == kStandInInternalName;
+        o["playerControl"] = c;
+    }
+    return o;
 }
 
 ordered_json describeFormat() {

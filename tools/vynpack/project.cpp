@@ -12,6 +12,7 @@
 #include "payload/embedded_files.h"
 #include "payload/file_io.h"
 #include "payload/record_fields.h"
+#include "pe_file.h"
 
 namespace vyn::pack {
 
@@ -103,7 +104,7 @@ bool readMovie(const json& value, const std::string& key, Context& ctx, Blob& ou
     if (bytes.size() < 8 || bytes[1] != 'W' || bytes[2] != 'S' ||
         (bytes[0] != 'F' && bytes[0] != 'C' && bytes[0] != 'Z'))
         return ctx.fail(key, "not a SWF movie (no FWS, CWS or ZWS header)");
-    out = Blob::fromPlain(BlobKind::Movie, bytes);
+    out = Blob::fromPlain(BlobKind::Movie, std::move(bytes));
     return true;
 }
 
@@ -120,7 +121,7 @@ bool readFileEntry(const json& value, const std::string& key, Context& ctx, File
     Bytes bytes;
     if (!readFile(value, key, ctx, bytes)) return false;
     out.tag = 0;
-    out.bytes = Blob::fromPlain(BlobKind::File, bytes);
+    out.bytes = Blob::fromPlain(BlobKind::File, std::move(bytes));
     return true;
 }
 
@@ -169,7 +170,7 @@ public:
         if (field_.kind == payload::FieldKind::Movie) return readMovie(v_, k_, c_, out);
         Bytes bytes;
         if (!readFile(v_, k_, c_, bytes)) return false;
-        out = Blob::fromPlain(out.kind(), bytes);
+        out = Blob::fromPlain(out.kind(), std::move(bytes));
         return true;
     }
     bool operator()(CompressedBlob& out) const { return readCompressed(v_, k_, c_, out.blob().kind(), out); }
@@ -259,10 +260,59 @@ bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Re
     return true;
 }
 
+bool readVersionText(const json& v, const std::string& k, Context& c, std::optional<std::u16string>& out) {
+    Text t;
+    if (!toText(v, k, c, t)) return false;
+    if (t.size() > kMaxVersionTextLength)
+        return c.fail(k, "longer than " + std::to_string(kMaxVersionTextLength) + " characters");
+    out = t;
+    return true;
+}
+
+bool readVersionNumber(const json& v, const std::string& k, Context& c, std::optional<pe::VersionNumber>& out) {
+    if (!v.is_string()) return c.fail(k, "expected a version such as \"1.2.0.0\", found " + describe(v));
+    pe::VersionNumber number;
+    if (!pe::parseVersionNumber(v.get<std::string>(), number))
+        return c.fail(k, "expected four numbers from 0 to 65535 separated by dots, such as \"1.2.0.0\"");
+    out = number;
+    return true;
+}
+
+// The keys that change the executable's resources. known tells whether name is one of them.
+bool readResourceKey(const std::string& name, const json& v, Context& c, ExecutableResources& r, bool& known) {
+    known = true;
+    if (name == "icon") {
+        Bytes bytes;
+        if (!readFile(v, name, c, bytes)) return false;
+        std::vector<pe::IconImage> images;
+        std::string why;
+        if (!pe::readIconFile(bytes, images, why)) return c.fail(name, why);
+        r.icon = std::move(images);
+        return true;
+    }
+    if (name == "companyName") return readVersionText(v, name, c, r.companyName);
+    if (name == "fileDescription") return readVersionText(v, name, c, r.fileDescription);
+    if (name == "fileVersion") return readVersionNumber(v, name, c, r.fileVersion);
+    if (name == "productVersion") return readVersionNumber(v, name, c, r.productVersion);
+    if (name == "playerControl") {
+        Bytes bytes;
+        if (!readFile(v, name, c, bytes)) return false;
+        pe::PeFile library;
+        std::string why;
+        if (!pe::PeFile::parse(bytes, library, why)) return c.fail(name, why);
+        if (!library.isLibrary()) return c.fail(name, "not a library (DLL) but a program");
+        r.playerControlMachine = library.machine();
+        r.playerControl = std::move(bytes);
+        return true;
+    }
+    known = false;
+    return true;
+}
+
 }  // namespace
 
 bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
-                  ProjectSettings& settings, std::string& error) {
+                  Project& project, std::string& error) {
     Context ctx{displayName, baseDir, {}};
     json root;
     std::string duplicate;
@@ -287,9 +337,21 @@ bool parseProject(const std::string& jsonText, const std::string& baseDir, const
         error = displayName + ": " + duplicate + ": the key appears twice in one object";
         return false;
     }
-    ProjectSettings result;
+    Project result;
     try {
-        if (!parseRecord(root, "", ctx, result)) {
+        // The keys of the executable's look are not part of the settings record.
+        json record = root;
+        if (root.is_object()) {
+            for (const auto& [name, value] : root.items()) {
+                bool known = false;
+                if (!readResourceKey(name, value, ctx, result.resources, known)) {
+                    error = ctx.error;
+                    return false;
+                }
+                if (known) record.erase(name);
+            }
+        }
+        if (!parseRecord(record, "", ctx, result.settings)) {
             error = ctx.error;
             return false;
         }
@@ -297,11 +359,11 @@ bool parseProject(const std::string& jsonText, const std::string& baseDir, const
         error = displayName + ": " + e.what();
         return false;
     }
-    settings = std::move(result);
+    project = std::move(result);
     return true;
 }
 
-bool loadProject(const std::string& path, ProjectSettings& settings, std::string& error) {
+bool loadProject(const std::string& path, Project& project, std::string& error) {
     Bytes bytes;
     if (!payload::readWholeFile(payload::fromUtf8(path), bytes)) {
         error = path + ": cannot read the project file";
@@ -309,7 +371,7 @@ bool loadProject(const std::string& path, ProjectSettings& settings, std::string
     }
     const size_t slash = path.find_last_of("/\\");
     const std::string baseDir = slash == std::string::npos ? "" : path.substr(0, slash);
-    return parseProject(std::string(bytes.begin(), bytes.end()), baseDir, path, settings, error);
+    return parseProject(std::string(bytes.begin(), bytes.end()), baseDir, path, project, error);
 }
 
 }  // namespace vyn::pack
