@@ -1,5 +1,7 @@
-// The reference of the start-up benchmark: a plain Win32 program that registers a class, shows
-// one window and runs a message loop until the window is closed.
+// The references of the start-up benchmark: a plain Win32 program that registers a class, shows
+// one window and runs a message loop until the window is closed. Built with VYN_LIBRARIES (a list
+// of DLL names), it first loads those libraries: the floor of a program that needs what the
+// runtime needs, without doing any of its work.
 #include <windows.h>
 
 static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -11,6 +13,11 @@ static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+#ifdef VYN_LIBRARIES
+    static const wchar_t* const libraries[] = {VYN_LIBRARIES};
+    for (const wchar_t* library : libraries)
+        if (!LoadLibraryW(library)) return 2;
+#endif
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;

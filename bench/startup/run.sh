@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up benchmark under Wine: the time from process creation until the main form of a
 # packaged application with three forms is shown and its message loop runs, as a ratio to a bare
-# Win32 program that shows one window, both measured alternately in the same run under the same
-# Wine.
+# Win32 program that shows one window and to the floor (the same bare program, loading first the
+# system libraries that the runtime imports), all measured alternately in the same run under the
+# same Wine; the peak working sets; and the runtime's own start-up steps (VYN_STARTUP_TRACE).
 #
 #   bench/startup/run.sh [RUNS]          (default 15 runs of each)
 #
@@ -22,7 +23,12 @@ cmake --build "$build" -j2 --target vynrt vynpack >/dev/null
 mkdir -p "$work"
 cxx=x86_64-w64-mingw32-g++-posix
 $cxx -O2 -municode -mwindows -static -o "$work/bare_window.exe" "$root/bench/startup/bare_window.cpp"
-$cxx -O2 -municode -static -o "$work/startup_bench.exe" "$root/bench/startup/startup_bench.cpp"
+# The floor loads what the runtime imports, read from the runtime's own import table.
+libraries=$(x86_64-w64-mingw32-objdump -p "$build/src/app/vynrt.exe" | sed -n 's/^\s*DLL Name: //p' |
+  grep -viE '^(kernel32|msvcrt)\.dll$' | sed 's/.*/L"&"/' | paste -sd, -)
+$cxx -O2 -municode -mwindows -static "-DVYN_LIBRARIES=$libraries" -o "$work/floor_window.exe" \
+  "$root/bench/startup/bare_window.cpp"
+$cxx -O2 -municode -static -o "$work/startup_bench.exe" "$root/bench/startup/startup_bench.cpp" -lpsapi
 
 # Three forms: the main form from memory (SWF 9), a second through the bridge copy (SWF 6), a
 # third from memory.
@@ -58,6 +64,8 @@ wine=/usr/lib/wine/wine64
   --runtime "$(winpath "$build/src/app/vynrt.exe")" -o "$(winpath "$work")\\three_forms.exe" >/dev/null
 
 echo "start-up to a shown window with a running message loop, $runs runs each, Wine $("$wine" --version)"
-"$wine" "$work/startup_bench.exe" "$runs" \
+echo "floor libraries: $libraries"
+"$wine" "$work/startup_bench.exe" "$runs" "$(winpath "$work")" \
   "BareWindow|Bare window|$(winpath "$work/bare_window.exe")" \
+  "BareWindow|Bare window|$(winpath "$work/floor_window.exe")" \
   "VYNTARN3WINDOW|Benchmark main form|$(winpath "$work/three_forms.exe")"

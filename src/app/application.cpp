@@ -31,7 +31,9 @@ HMENU newMenuBar() {
 }  // namespace
 
 Application::Application(ModuleRegistry& registry) : registry_(registry) {
+    trace_.mark(L"application object");
     comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
+    trace_.mark(L"COM");
 }
 
 Application::~Application() {
@@ -41,7 +43,13 @@ Application::~Application() {
 
 bool Application::fail(StartFailure reason) {
     startFailure_ = reason;
+    trace_.finish(L"start-up failed");
     return false;
+}
+
+bool Application::stepDone(const wchar_t* step, bool result) {
+    trace_.mark(step);
+    return result;
 }
 
 // ----- Start-up --------------------------------------------------------------------------------
@@ -49,7 +57,7 @@ bool Application::fail(StartFailure reason) {
 bool Application::start(HINSTANCE instance) {
     instance_ = instance;
     currentDirectory_ = util::currentDirectory();
-    if (!readPayload()) return fail(StartFailure::NoPayload);
+    if (!stepDone(L"payload", readPayload())) return fail(StartFailure::NoPayload);
     return runStartupSteps();
 }
 
@@ -63,21 +71,23 @@ bool Application::startWithSettings(HINSTANCE instance, payload::ProjectSettings
 bool Application::runStartupSteps() {
     takeModesFromSettings();
     // Registered already when an earlier start in this process got this far.
-    forms::registerFormWindowClass(instance_);
-    if (!loadPlayerControl()) return fail(StartFailure::PlayerControl);
-    if (!passwordAccepted()) return fail(StartFailure::Password);
-    if (!workspace_.create()) return fail(StartFailure::Workspace);
-    if (!writeExtensionImages()) return fail(StartFailure::PluginExtraction);
+    stepDone(L"window class", forms::registerFormWindowClass(instance_));
+    if (!stepDone(L"player control", loadPlayerControl())) return fail(StartFailure::PlayerControl);
+    if (!stepDone(L"password", passwordAccepted())) return fail(StartFailure::Password);
+    if (!stepDone(L"workspace", workspace_.create())) return fail(StartFailure::Workspace);
+    if (!stepDone(L"extension images", writeExtensionImages())) return fail(StartFailure::PluginExtraction);
     loadExtensionsAndStartCommandThread();
     createMenus();
     title_ = payload::toWide(settings_.applicationTitle);
     takeModesFromSettings();
-    if (!registerBuiltInModules()) return fail(StartFailure::Modules);
+    stepDone(L"command thread and menus");
+    if (!stepDone(L"modules", registerBuiltInModules())) return fail(StartFailure::Modules);
     if (!createStartupForms(settings_)) return fail(StartFailure::Forms);
     addTrayIconAtStart();
-    createVoice();
-    if (!initialiseDisplayModes()) return fail(StartFailure::DisplayModes);
+    stepDone(L"tray");
+    if (!stepDone(L"display modes", initialiseDisplayModes())) return fail(StartFailure::DisplayModes);
     finishStartup();
+    stepDone(L"start-up finished");
     return true;
 }
 
@@ -138,13 +148,20 @@ bool Application::registerBuiltInModules() {
 // The tray icon is added here (trayIconAtStart) once the tray exists.
 void Application::addTrayIconAtStart() {}
 
-// Without a voice the application still runs; the movie's speech then says nothing.
-void Application::createVoice() {
-    if (FAILED(CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, kIidSpVoice, voice_.putVoid()))) voice_.reset();
+// The voice is made when it is first asked for; without one the application still runs and the
+// movie's speech says nothing.
+IUnknown* Application::voice() {
+    if (!voiceTried_) {
+        voiceTried_ = true;
+        if (FAILED(CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, kIidSpVoice, voice_.putVoid()))) voice_.reset();
+    }
+    return voice_.get();
 }
 
+// The DirectDraw object itself is made when a module first asks for it (DisplayModeService).
 bool Application::initialiseDisplayModes() {
-    return displayModes_.initialise(mainForm_ ? mainForm_->getWindow() : nullptr);
+    displayModes_.setWindow(mainForm_ ? mainForm_->getWindow() : nullptr);
+    return true;
 }
 
 // The module table is complete: the command thread may pulse the modules from now on. The
@@ -185,6 +202,7 @@ bool Application::createStartupForms(const payload::ProjectSettings& settings) {
         if (id == 0) mainForm_ = form;
         if (!flashVars.empty()) form->setFlashVars(flashVars);
         if (!form->bootstrap(instance_, definition, workspace_.path())) return false;
+        if (trace_.active()) trace_.mark((L"form " + form->name).c_str());
     }
     return true;
 }
@@ -255,6 +273,8 @@ bool Application::createForm(const std::wstring& formName, const std::wstring& m
 int Application::run() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The first message the loop gets: the application is up.
+        if (!trace_.finished()) trace_.finish(L"message loop");
         TranslateMessage(&message);
         DispatchMessageW(&message);
         if (mainForm_ && mainForm_->mainFormIsClosed()) {
@@ -268,6 +288,7 @@ int Application::run() {
 }
 
 void Application::shutdown() {
+    trace_.finish(L"ended before its message loop");
     // The tray icon is removed here, and once more after the forms, once the tray exists.
 
     voice_.reset();
@@ -332,6 +353,12 @@ void Application::trayMessage(forms::Form&, WPARAM, LPARAM) {}
 void Application::showContextMenu(int, int) {}
 void Application::menuItemChosen(forms::Form&, int) {}
 void Application::menuBarOpening(forms::Form&, HMENU) {}
+
+void Application::formPainted(forms::Form& form) {
+    if (&form != mainForm_ || paintedMainForm_) return;
+    paintedMainForm_ = true;
+    trace_.mark(L"main form painted");
+}
 
 // ----- Services --------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/display_mode_service.h"
+#include "app/startup_trace.h"
 #include "forms/form.h"
 #include "modules/win32/application_services.h"
 #include "payload/settings.h"
@@ -104,7 +105,8 @@ public:
     bool screensaverMode() const { return screensaverMode_; }
     bool kioskMode() const { return kioskMode_; }
     int32_t exitCode() const { return exitCode_; }
-    IUnknown* voice() const { return voice_.get(); }
+    // The speech voice, made on first use; null when the system has none.
+    IUnknown* voice();
     DisplayModeService& displayModes() { return displayModes_; }
     HMODULE kioskLibrary() const { return kioskLibrary_.get(); }
     void setKioskLibrary(HMODULE library) { kioskLibrary_.reset(library); }
@@ -128,10 +130,11 @@ private:
     void createMenus();
     bool registerBuiltInModules();
     void addTrayIconAtStart();
-    void createVoice();
     bool initialiseDisplayModes();
     void finishStartup();
     bool fail(StartFailure reason);
+    // Notes the end of a start-up step in the trace and passes its result on.
+    bool stepDone(const wchar_t* step, bool result = true);
 
     forms::FormServices formServices();
     // Takes a form out of the list and the registry and destroys it.
@@ -151,10 +154,12 @@ private:
     void showContextMenu(int screenX, int screenY) override;
     void menuItemChosen(forms::Form& form, int itemId) override;
     void menuBarOpening(forms::Form& form, HMENU menu) override;
+    void formPainted(forms::Form& form) override;
 
     using KitOwner = std::unique_ptr<player::Kit, decltype(&player::unloadKit)>;
 
     ModuleRegistry& registry_;
+    StartupTrace trace_;  // first: it notes when the application object was made
     bool comInitialised_ = false;
     HINSTANCE instance_ = nullptr;
     std::wstring currentDirectory_;
@@ -174,6 +179,7 @@ private:
     bool kioskMode_ = false;
     int32_t exitCode_ = 0;
     util::ComPtr<IUnknown> voice_;
+    bool voiceTried_ = false;
     util::OwnedLibrary kioskLibrary_;
     DisplayModeService displayModes_;
     KitOwner kit_{nullptr, &player::unloadKit};
@@ -185,6 +191,7 @@ private:
     StartFailure startFailure_ = StartFailure::None;
     std::wstring modalResult_;
     std::wstring balloonCallback_;
+    bool paintedMainForm_ = false;
 };
 
 }  // namespace vyn::app

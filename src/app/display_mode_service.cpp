@@ -16,8 +16,14 @@ HRESULT WINAPI countMode(LPDDSURFACEDESC, LPVOID context) {
 
 }  // namespace
 
-bool DisplayModeService::initialise(HWND window) {
+IDirectDraw2* DisplayModeService::directDraw() {
+    if (!tried_) initialise();
+    return directDraw2_.get();
+}
+
+bool DisplayModeService::initialise() {
     release();
+    tried_ = true;
     if (FAILED(DirectDrawCreate(nullptr, directDraw_.put(), nullptr)) || !directDraw_) {
         failure_ = L"DirectDrawCreate";
         directDraw_.reset();
@@ -32,7 +38,7 @@ bool DisplayModeService::initialise(HWND window) {
         failure_ = L"EnumDisplayModes";
         return false;
     }
-    if (FAILED(directDraw2_->SetCooperativeLevel(window, DDSCL_NORMAL))) {
+    if (FAILED(directDraw2_->SetCooperativeLevel(window_, DDSCL_NORMAL))) {
         failure_ = L"SetCooperativeLevel";
         return false;
     }
@@ -40,6 +46,7 @@ bool DisplayModeService::initialise(HWND window) {
 }
 
 void DisplayModeService::release() {
+    tried_ = false;
     directDraw2_.reset();
     directDraw_.reset();
     modeCount_ = 0;

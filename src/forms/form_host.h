@@ -48,6 +48,8 @@ public:
     virtual void menuItemChosen(Form& form, int itemId) = 0;
     // The form's own menu bar is about to open.
     virtual void menuBarOpening(Form& form, HMENU menu) = 0;
+    // The form window has been painted.
+    virtual void formPainted(Form& form) {}
 };
 
 // The host of a form without an application.

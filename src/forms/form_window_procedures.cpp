@@ -322,6 +322,7 @@ LRESULT formWindowMessage(Form& form, HWND window, UINT message, WPARAM wParam, 
         OutputDebugStringW(L"WM_PAINT");
         form.window().paint(form.window().hasStyle(kFixedPlayerSize) && form.player().created(),
                             form.player().fixedBackground(), form.isReady());
+        form.host().formPainted(form);
         return 0;
     case WM_CLOSE:
         closeMessage(form);

@@ -60,11 +60,18 @@ bool PayloadInput::findMarker() {
         if (marker.bytes[i - 1] == marker.bytes[k]) ++k;
         fallback[i] = k;
     }
+    // The runtime image in front of the marker is read in chunks, not byte by byte: the scan is
+    // the first thing every start does.
+    uint8_t chunk[64 * 1024];
     int matched = 0;
-    for (int c = getByte(); c >= 0; c = getByte()) {
-        while (matched > 0 && c != marker.bytes[matched]) matched = fallback[matched];
-        if (c == marker.bytes[matched]) ++matched;
-        if (matched == kLength) return true;
+    for (size_t got; (got = readBytes(chunk, sizeof chunk)) > 0;) {
+        for (size_t i = 0; i < got; ++i) {
+            const uint8_t c = chunk[i];
+            while (matched > 0 && c != marker.bytes[matched]) matched = fallback[matched];
+            if (c == marker.bytes[matched]) ++matched;
+            // Found: the record starts right after this byte, so what was read beyond it goes back.
+            if (matched == kLength) return unread(got - i - 1);
+        }
     }
     return false;
 }
@@ -110,6 +117,17 @@ size_t FileInput::readBytes(uint8_t* buffer, size_t count) {
     const size_t n = std::fread(buffer, 1, count, file_);
     position_ += n;
     return n;
+}
+
+bool FileInput::unread(uint64_t count) {
+    if (count > position_) return false;
+#ifdef _WIN32
+    if (_fseeki64(file_, -static_cast<int64_t>(count), SEEK_CUR) != 0) return false;
+#else
+    if (fseeko(file_, -static_cast<off_t>(count), SEEK_CUR) != 0) return false;
+#endif
+    position_ -= count;
+    return true;
 }
 
 bool FileInput::skip(uint64_t count) {

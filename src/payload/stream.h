@@ -35,6 +35,10 @@ public:
     bool readSizedBytes(Bytes& out);
     // Positions the stream after the first complete payload marker; false when there is none.
     bool findMarker();
+
+protected:
+    // Goes back over the last count bytes read, so that they are read again.
+    virtual bool unread(uint64_t count) = 0;
 };
 
 class MemoryInput final : public PayloadInput {
@@ -47,6 +51,13 @@ public:
     bool skip(uint64_t count) override {
         if (count > remaining()) return false;
         position_ += static_cast<size_t>(count);
+        return true;
+    }
+
+protected:
+    bool unread(uint64_t count) override {
+        if (count > position_) return false;
+        position_ -= static_cast<size_t>(count);
         return true;
     }
 
@@ -65,6 +76,9 @@ public:
     uint64_t remaining() const override { return size_ > position_ ? size_ - position_ : 0; }
     uint64_t position() const override { return position_; }
     bool skip(uint64_t count) override;
+
+protected:
+    bool unread(uint64_t count) override;
 
 private:
     std::FILE* file_;

@@ -392,6 +392,9 @@ TEST_F(PackagedApp, AKilledApplicationsWorkspaceIsRemovedByTheNextStartAndRunnin
         killed.kill();
     }
     ASSERT_TRUE(exists(killedWorkspace)) << "a killed process cannot clean up after itself";
+    // Workspace names repeat between runs (a later run may take the same name once it is free),
+    // so the killed run's workspace is known by a file of its own.
+    ASSERT_TRUE(writeFile(killedWorkspace + L"\\killed-run.txt", "left behind"));
 
     // Two runs side by side: the first removes the killed run's workspace, neither the other's.
     Process first, second;
@@ -401,9 +404,14 @@ TEST_F(PackagedApp, AKilledApplicationsWorkspaceIsRemovedByTheNextStartAndRunnin
     ASSERT_TRUE(launch(second, exe));
     HWND secondMain = waitForWindow(second.id(), L"VYNTARN3WINDOW", L"Sweep main", kWaitMs, second.handle());
     ASSERT_NE(secondMain, nullptr);
+    auto killedRunLeftovers = [&] {
+        for (const std::wstring& w : workspaces())
+            if (exists(w + L"\\killed-run.txt")) return true;
+        return false;
+    };
     const DWORD start = GetTickCount();
-    while (exists(killedWorkspace) && GetTickCount() - start < kWaitMs) Sleep(20);
-    EXPECT_FALSE(exists(killedWorkspace)) << "left: " << narrow(listing(killedWorkspace));
+    while (killedRunLeftovers() && GetTickCount() - start < kWaitMs) Sleep(20);
+    EXPECT_FALSE(killedRunLeftovers()) << "left: " << narrow(listing(killedWorkspace));
     EXPECT_TRUE(exists(older + L"\\~swd1.swf"));
     std::vector<std::wstring> running = workspaces();
     EXPECT_EQ(running.size(), 3u) << "the older workspace and one for each running application";
