@@ -255,10 +255,19 @@ TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
     EXPECT_FALSE(writePackage(s, path("absent.exe"), path("out.exe"), error));
     EXPECT_FALSE(writePackage(s, "", path("no-such-dir/out.bin"), error));
 
+    // A title goes into the resources, which an image without a resource section lacks.
+    const Bytes bare = fakePe("code", "");
+    payload::writeWholeFile(payload::fromUtf8(path("bare.exe")), bare.data(), bare.size());
+    s.applicationTitle = u"Titled";
+    EXPECT_FALSE(writePackage(s, path("bare.exe"), path("out.exe"), error));
+    EXPECT_NE(error.find("bare.exe: cannot change the executable's resources: the image has no resource section"),
+              std::string::npos)
+        << error;
+
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"assets", "marked.exe", "text.exe"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"assets", "bare.exe", "marked.exe", "text.exe"}));
 }
 
 TEST_F(Workspace, ResourceKeysAreStrict) {
