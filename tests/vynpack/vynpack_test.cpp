@@ -264,10 +264,21 @@ TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
               std::string::npos)
         << error;
 
+    // A player control that carries the marker would hide the payload just the same.
+    Bytes library;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(fixture("fixture-x86_64-library.pe")), library));
+    library.insert(library.end(), m.bytes, m.bytes + 8);
+    payload::writeWholeFile(payload::fromUtf8(path("marked.dll")), library.data(), library.size());
+    pack::Project project;
+    ASSERT_TRUE(parse(R"({"playerControl": "marked.dll"})", project, error)) << error;
+    std::vector<std::string> notes;
+    EXPECT_FALSE(pack::writePackage(project, fixture("fixture-x86_64.pe"), path("out.exe"), notes, error));
+    EXPECT_NE(error.find("the executable's new resources contain the payload marker"), std::string::npos) << error;
+
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"assets", "bare.exe", "marked.exe", "text.exe"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"assets", "bare.exe", "marked.dll", "marked.exe", "text.exe"}));
 }
 
 TEST_F(Workspace, ResourceKeysAreStrict) {
