@@ -8,7 +8,7 @@
 #
 #   check-pe.sh BUILD_DIR MACHINE [VYNPACK]      (MACHINE: i386 or x86-64)
 set -uo pipefail
-case "${1:-}" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 dir=$(cd "$1" && pwd) machine=$2 vynpack=${3:-}
 case $machine in
   i386) objdump=i686-w64-mingw32-objdump; format=pei-i386 ;;

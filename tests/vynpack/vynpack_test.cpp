@@ -255,10 +255,30 @@ TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
     EXPECT_FALSE(writePackage(s, path("absent.exe"), path("out.exe"), error));
     EXPECT_FALSE(writePackage(s, "", path("no-such-dir/out.bin"), error));
 
+    // A title goes into the resources, which an image without a resource section lacks.
+    const Bytes bare = fakePe("code", "");
+    payload::writeWholeFile(payload::fromUtf8(path("bare.exe")), bare.data(), bare.size());
+    s.applicationTitle = u"Titled";
+    EXPECT_FALSE(writePackage(s, path("bare.exe"), path("out.exe"), error));
+    EXPECT_NE(error.find("bare.exe: cannot change the executable's resources: the image has no resource section"),
+              std::string::npos)
+        << error;
+
+    // A player control that carries the marker would hide the payload just the same.
+    Bytes library;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(fixture("fixture-x86_64-library.pe")), library));
+    library.insert(library.end(), m.bytes, m.bytes + 8);
+    payload::writeWholeFile(payload::fromUtf8(path("marked.dll")), library.data(), library.size());
+    pack::Project project;
+    ASSERT_TRUE(parse(R"({"playerControl": "marked.dll"})", project, error)) << error;
+    std::vector<std::string> notes;
+    EXPECT_FALSE(pack::writePackage(project, fixture("fixture-x86_64.pe"), path("out.exe"), notes, error));
+    EXPECT_NE(error.find("the executable's new resources contain the payload marker"), std::string::npos) << error;
+
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"assets", "marked.exe", "text.exe"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"assets", "bare.exe", "marked.dll", "marked.exe", "text.exe"}));
 }
 
 TEST_F(Workspace, ResourceKeysAreStrict) {

@@ -129,7 +129,11 @@ bool prepareImage(const Project& project, Bytes runtimeBytes, const std::string&
         result = runtime.bareImage();
     }
     if (!markerFollowsCleanly(result)) {
-        error = runtimeName + ": the runtime image contains the payload marker, so it could never find its payload";
+        error =
+            markerFollowsCleanly(runtime.bareImage())
+                ? "icon, playerControl: the executable's new resources contain the payload marker, so it could "
+                  "never find its payload"
+                : runtimeName + ": the runtime image contains the payload marker, so it could never find its payload";
         return false;
     }
     if (runtime.certificateSize())

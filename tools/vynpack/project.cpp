@@ -248,7 +248,8 @@ bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Re
         if (version < 1 || version > newest) return ctx.fail(key, "must be from 1 to " + std::to_string(newest));
     }
     for (const auto& [name, value] : object.items()) {
-        const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return name == f.name; });
+        const std::string& key = name;  // a lambda cannot capture a structured binding in C++17
+        const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return key == f.name; });
         if (field == fields.end()) return ctx.fail(dot + name, "unknown key");
         if (!payload::carries(*field, version))
             return ctx.fail(dot + name, "needs " + std::string(versionField.name) + " " +
