@@ -75,15 +75,12 @@ protected:
         boxesAnswered = 0;
         std::string trace;
         for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20)) {
-            if (HWND box = FindWindowW(nullptr, L"RUNTIME ERROR")) {
-                DWORD owner = 0;
-                GetWindowThreadProcessId(box, &owner);
-                EXPECT_EQ(owner, app.id()) << "the box belongs to the application";
-                if (IsWindowVisible(box)) {
-                    PostMessageW(box, WM_COMMAND, IDOK, 0);
-                    ++boxesAnswered;
-                    for (DWORD gone = GetTickCount(); IsWindow(box) && GetTickCount() - gone < 5000;) Sleep(10);
-                }
+            // Only this application's boxes: other tests' applications run beside this one.
+            for (HWND box : topLevelWindows(app.id(), L"#32770", true)) {
+                if (windowText(box) != L"RUNTIME ERROR") continue;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                ++boxesAnswered;
+                for (DWORD gone = GetTickCount(); IsWindow(box) && GetTickCount() - gone < 5000;) Sleep(10);
             }
             trace = readText(dir_ + L"\\trace.txt");
             if (countOf(trace, "\tScriptEnd") + countOf(trace, "\tScriptFail") >= scripts) break;
