@@ -145,8 +145,14 @@ bool Application::initialiseDisplayModes() {
     return displayModes_.initialise(mainForm_ ? mainForm_->getWindow() : nullptr);
 }
 
-// The module table is complete: the command thread may pulse the modules from now on.
-void Application::finishStartup() { registry_.setStartupFinished(&displayModes_); }
+// The module table is complete: the command thread may pulse the modules from now on. The
+// workspaces of runs that were killed or crashed are removed behind start-up, never in its way.
+void Application::finishStartup() {
+    registry_.setStartupFinished(&displayModes_);
+    workspaceSweep_.start([temp = util::tempDirectory()](util::WorkerThread& thread) {
+        util::removeAbandonedWorkspaces(temp, [&thread] { return !thread.waitForQuit(0); });
+    });
+}
 
 // ----- Forms -----------------------------------------------------------------------------------
 
@@ -280,6 +286,7 @@ void Application::shutdown() {
     secondMenu_.reset();
     kit_.reset();
     registry_.stopCommandThread();
+    workspaceSweep_.stop();
     workspace_.clean();
 }
 

@@ -19,6 +19,7 @@
 #include "player/player_kit.h"
 #include "sdk/runtime_module.h"
 #include "util/win32_owners.h"
+#include "util/worker_thread.h"
 #include "util/workspace.h"
 
 namespace vyn {
@@ -170,6 +171,9 @@ private:
     payload::ProjectSettings settings_;
     std::wstring title_;
     util::Workspace workspace_;
+    // Removes the workspaces that killed or crashed runs left behind, beside the running
+    // application.
+    util::WorkerThread workspaceSweep_;
     std::vector<std::unique_ptr<forms::Form>> forms_;
     int32_t formCounter_ = 0;
     forms::Form* mainForm_ = nullptr;

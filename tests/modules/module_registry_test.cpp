@@ -2,7 +2,9 @@
 // the built-in modules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,35 @@ private:
     Log& log_;
 };
 
+TEST(ModuleRegistry, FormTableStaysWholeWhileAnotherThreadReadsIt) {
+    // A timer thread looks forms up while the user-interface thread adds and removes them: every
+    // lookup sees either the form or nothing, never a table caught in the middle of a change.
+    ModuleRegistry registry;
+    std::vector<std::unique_ptr<FakeForm>> forms;
+    for (int id = 0; id < 64; ++id) forms.push_back(std::make_unique<FakeForm>(id, L"form" + std::to_wstring(id)));
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (int id = 0; id < 64; ++id) {
+                FormInterface* found = registry.findForm(id);
+                if (found && found != forms[id].get()) ++wrong;
+            }
+            for (const auto& [id, form] : registry.forms())
+                if (form != forms[id].get()) ++wrong;
+            for (int32_t id : registry.formIds())
+                if (id < 0 || id >= 64) ++wrong;
+        }
+    });
+    for (int round = 0; round < 20000; ++round) {
+        for (int id = round % 2; id < 64; id += 2) registry.addForm(id, forms[id].get());
+        for (int id = 0; id < 64; id += 3) registry.removeForm(id);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(ModuleRegistry, ShutdownStopsTheThreadThenClearsAndReleasesLibrariesInLoadOrder) {
     Log log;
     TestModule zip(L"vyn.Extensions.Zip", {{L"pack", L""}}, &log), ftp(L"vyn.Extensions.Ftp", {}, &log),
@@ -242,8 +273,8 @@ TEST(RegisterBuiltInModules, StopsAtTheFirstRefusal) {
         library(L"vyn.Application.Library", {}, &log), timer(L"vyn.Application.Timer", {}, &log);
     kiosk.refuse = true;
     ModuleRegistry registry;
-    EXPECT_FALSE(
-        registerBuiltInModules(registry, payload::kApplicationModeKiosk, {&application, &kiosk, &library, nullptr, &timer}));
+    EXPECT_FALSE(registerBuiltInModules(registry, payload::kApplicationModeKiosk,
+                                        {&application, &kiosk, &library, nullptr, &timer}));
     EXPECT_EQ(log, (Log{L"register vyn.Application", L"register vyn.Application.Kiosk"}));
     EXPECT_NE(registry.findModule(L"vyn.Application"), nullptr);
     EXPECT_EQ(registry.findModule(L"vyn.Application.Kiosk"), nullptr);
@@ -255,8 +286,8 @@ TEST(RegisterBuiltInModules, AnExtensionOfTheSameNameKeepsItsPlace) {
     ModuleRegistry registry;
     registry.registerModule(extension.name, &extension);
     // Modules not yet built into the runtime are left null and skipped.
-    EXPECT_TRUE(
-        registerBuiltInModules(registry, payload::kApplicationModeNormal, {&builtIn, nullptr, &library, nullptr, nullptr}));
+    EXPECT_TRUE(registerBuiltInModules(registry, payload::kApplicationModeNormal,
+                                       {&builtIn, nullptr, &library, nullptr, nullptr}));
     EXPECT_EQ(registry.findModule(L"vyn.Application"), &extension);
     EXPECT_EQ(registry.findModule(L"vyn.Application.Library"), &library);
 }

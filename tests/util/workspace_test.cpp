@@ -23,6 +23,16 @@ protected:
         CreateDirectoryW(temp_.c_str(), nullptr);
     }
     void TearDown() override { deleteTree(temp_.substr(0, temp_.size() - 1)); }
+
+    // A workspace whose run ended without its clean-up, as a killed process leaves it: the lock
+    // file is there, and no one holds it any more.
+    std::wstring abandonedWorkspace(uint32_t value) {
+        Workspace workspace;
+        EXPECT_TRUE(workspace.createIn(temp_, value));
+        EXPECT_TRUE(workspace.locked());
+        return workspace.path();
+    }
+
     std::wstring temp_;
 };
 
@@ -91,6 +101,60 @@ TEST_F(WorkspaceTest, CleanWithoutAWorkspaceTouchesNothing) {
     Workspace workspace;
     workspace.clean();
     EXPECT_TRUE(exists(temp_ + L"decoy.txt"));
+}
+
+TEST_F(WorkspaceTest, OnlyAbandonedWorkspacesAreRemoved) {
+    // One in use: its run holds the lock.
+    Workspace running;
+    ASSERT_TRUE(running.createIn(temp_, 0x100));
+    ASSERT_TRUE(running.locked());
+    vyn::testing::writeFile(running.path() + L"\\~swd1.dat", "movie");
+
+    // One whose run was killed: the lock file is there, no one holds it.
+    const std::wstring killedPath = abandonedWorkspace(0x200);
+    CreateDirectoryW((killedPath + L"\\plugin-data").c_str(), nullptr);
+    vyn::testing::writeFile(killedPath + L"\\plugin-data\\state.bin", "state");
+    vyn::testing::writeFile(killedPath + L"\\0.vyd", "library");
+    SetFileAttributesW((killedPath + L"\\0.vyd").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(exists(killedPath + L"\\" + kWorkspaceLockName));
+
+    // One made by an older runtime (no lock file), and directories that are no workspaces.
+    const std::wstring older = temp_ + L"wrd300.~lk";
+    CreateDirectoryW(older.c_str(), nullptr);
+    vyn::testing::writeFile(older + L"\\~swd1.swf", "older");
+    CreateDirectoryW((temp_ + L"wrd400.tmp").c_str(), nullptr);
+    vyn::testing::writeFile(temp_ + L"wrd500.~lk", "a file of that name");
+
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 1u);
+    EXPECT_FALSE(exists(killedPath));
+    EXPECT_TRUE(exists(running.path() + L"\\~swd1.dat"));
+    EXPECT_TRUE(exists(older + L"\\~swd1.swf"));
+    EXPECT_TRUE(exists(temp_ + L"wrd400.tmp"));
+    EXPECT_TRUE(exists(temp_ + L"wrd500.~lk"));
+
+    // A stop asked for before the first workspace leaves even an abandoned one for the next run.
+    const std::wstring secondPath = abandonedWorkspace(0x600);
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_, [] { return false; }), 0u);
+    EXPECT_TRUE(exists(secondPath));
+
+    running.clean();
+    EXPECT_FALSE(exists(running.path()));
+}
+
+TEST_F(WorkspaceTest, RemovingAnAbandonedWorkspaceNeverFollowsALinkOutOfIt) {
+    const std::wstring outside = temp_ + L"outside";
+    CreateDirectoryW(outside.c_str(), nullptr);
+    vyn::testing::writeFile(outside + L"\\keep.txt", "keep");
+
+    const std::wstring path = abandonedWorkspace(0x700);
+    const std::wstring link = path + L"\\link";
+    if (!CreateSymbolicLinkW(link.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "this system makes no directory links (error " << GetLastError() << ")";
+    ASSERT_TRUE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 1u);
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(exists(outside + L"\\keep.txt")) << "what the link pointed to stays";
 }
 
 TEST(Workspace, CreateUsesTheSystemTemporaryDirectory) {
