@@ -43,7 +43,7 @@ SimpleMethod* nothing(const wchar_t* name) {
     return new SimpleMethod(name, 0, [](FormInterface&, const Arguments&) { return std::wstring(); });
 }
 
-// A method whose effect needs no arguments and gives no value.
+// A method that acts and gives no value.
 template <typename Effect>
 SimpleMethod* action(const wchar_t* name, size_t needs, Effect effect) {
     return new SimpleMethod(name, needs, [effect](FormInterface& form, const Arguments& a) {
