@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ticks=${1:-1000}
 period=${2:-10}
-case "$ticks" in -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "$ticks" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 for value in "$ticks" "$period"; do
   case "$value" in ''|*[!0-9]*|0) echo "run.sh: TICKS and PERIOD_MS must be positive numbers, not '$value' (see -h)" >&2; exit 2 ;; esac
 done

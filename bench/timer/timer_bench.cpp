@@ -6,7 +6,9 @@
 // in this process from a record in memory with one form; vyn.Application.Timer.start is invoked
 // for that form as the movie's command would invoke it, the runtime's own message loop runs, and
 // the time is taken when the stand-in player records the handler call "onAppTimer1" setting the
-// movie's call variable. The two alternate in rounds of a tenth of the ticks each.
+// movie's call variable. A third run, for reference, hands each tick of a bare callback to the
+// user-interface thread and waits, as the module's ticks do, with nothing of the runtime in the
+// way. The three alternate in rounds of a tenth of the ticks each.
 //
 //   timer_bench.exe [TICKS [PERIOD_MS]]          (default 1000 ticks of 10 ms)
 #include <windows.h>
@@ -79,11 +81,13 @@ struct Round {
     }
 };
 
-// The rounds alternate, bare callback then movie, so that whatever else the machine does at the
+// The rounds alternate, bare callback, handed-over callback, movie, so that whatever else the machine does at the
 // time weighs on both alike. The application's own message loop runs throughout; the steps are
 // taken on its thread through a message-only window.
 constexpr UINT kBareDone = WM_APP + 1;
 constexpr UINT kNextRound = WM_APP + 2;
+constexpr UINT kHopTick = WM_APP + 3;
+constexpr UINT kHopDone = WM_APP + 4;
 
 struct Bench {
     int rounds = 10;
@@ -97,9 +101,10 @@ struct Bench {
     ModuleMethod* stop = nullptr;
     forms::Form* form = nullptr;
     UINT bareTimer = 0;
-    Round bare, movie;
+    UINT hopTimer = 0;
+    Round bare, hop, movie;
     bool movieRunning = false;
-    std::vector<double> bareLate, movieLate;
+    std::vector<double> bareLate, hopLate, movieLate;
     bool failed = false;
 };
 
@@ -107,6 +112,13 @@ Bench* bench = nullptr;
 
 void CALLBACK bareTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     if (bench->bare.arrived(bench->bare.received.load(), now())) PostMessageW(bench->steps, kBareDone, 0, 0);
+}
+
+// The same callback handing each tick to the user-interface thread and waiting, as the Timer
+// module's ticks do, with nothing of the runtime on either side: what the hop itself costs.
+std::atomic<long> hopCount{0};
+void CALLBACK hopTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    SendMessageW(bench->steps, kHopTick, static_cast<WPARAM>(hopCount.fetch_add(1)), 0);
 }
 
 // On the user-interface thread, as the player records each operation: the movie's handler call.
@@ -142,6 +154,21 @@ LRESULT CALLBACK stepProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     if (message == kBareDone) {
         timeKillEvent(b.bareTimer);
         b.bare.addLateness(b.period, b.bareLate);
+        hopCount = 0;
+        b.hop.begin(b.ticksPerRound);
+        b.hopTimer = timeSetEvent(b.period, b.resolution, hopTick, 0, TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+        return 0;
+    }
+    if (message == kHopTick) {
+        if (b.hopTimer && b.hop.arrived(static_cast<long>(wParam), now())) {
+            timeKillEvent(b.hopTimer);
+            b.hopTimer = 0;
+            b.hop.addLateness(b.period, b.hopLate);
+            PostMessageW(b.steps, kHopDone, 0, 0);
+        }
+        return 0;
+    }
+    if (message == kHopDone) {
         b.movie.begin(b.ticksPerRound);
         b.movieRunning = true;
         b.start->invoke(*b.form, {L"1", std::to_wstring(b.period), L"true"});
@@ -203,9 +230,9 @@ bool measure(Bench& b) {
     timeEndPeriod(b.resolution);
     DestroyWindow(b.steps);
     const size_t expected = size_t(b.rounds) * b.ticksPerRound;
-    if (b.failed || b.bareLate.size() != expected || b.movieLate.size() != expected) {
-        std::fprintf(stderr, "timer_bench: %zu bare and %zu movie ticks of %zu arrived\n", b.bareLate.size(),
-                     b.movieLate.size(), expected);
+    if (b.failed || b.bareLate.size() != expected || b.hopLate.size() != expected || b.movieLate.size() != expected) {
+        std::fprintf(stderr, "timer_bench: %zu bare, %zu handed-over and %zu movie ticks of %zu arrived\n",
+                     b.bareLate.size(), b.hopLate.size(), b.movieLate.size(), expected);
         return false;
     }
     return true;
@@ -237,11 +264,13 @@ int main(int argc, char** argv) {
     bench = &b;
     if (!measure(b)) return 1;
 
-    const Lateness bare = summary(b.bareLate), movie = summary(b.movieLate);
+    const Lateness bare = summary(b.bareLate), hop = summary(b.hopLate), movie = summary(b.movieLate);
     std::printf("%d ticks of %d ms each way, in %d alternating rounds; lateness against the ideal schedule, in ms\n",
                 b.rounds * b.ticksPerRound, period, b.rounds);
     std::printf("  %-48s median %7.3f   p99 %7.3f   worst %8.3f\n", "bare timeSetEvent callback (baseline)",
                 bare.median, bare.p99, bare.worst);
+    std::printf("  %-48s median %7.3f   p99 %7.3f   worst %8.3f\n", "bare callback handed to the UI thread (reference)",
+                hop.median, hop.p99, hop.worst);
     std::printf("  %-48s median %7.3f   p99 %7.3f   worst %8.3f\n", "movie receives the tick (vyn.Application.Timer)",
                 movie.median, movie.p99, movie.worst);
     std::printf("  movie p99 - baseline p99: %+.3f ms (goal: at most +1 ms); p99 ratio %.2f\n", movie.p99 - bare.p99,
