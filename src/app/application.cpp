@@ -14,11 +14,6 @@ namespace vyn::app {
 
 namespace {
 
-// The speech voice: CLSID {96749377-3391-11D2-9EE3-00C04F797396}, ISpVoice
-// {6C44DF74-72B9-4992-A1EC-EF996E0422D4}.
-const GUID kClsidSpVoice = {0x96749377, 0x3391, 0x11D2, {0x9E, 0xE3, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
-const GUID kIidSpVoice = {0x6C44DF74, 0x72B9, 0x4992, {0xA1, 0xEC, 0xEF, 0x99, 0x6E, 0x04, 0x22, 0xD4}};
-
 constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
 
 // A menu bar with one empty popup, which the menus of the movie fill.
@@ -132,16 +127,19 @@ void Application::createMenus() {
     secondMenu_.reset(newMenuBar());
 }
 
-// The built-in modules in their fixed order; the Application, Kiosk and Timer modules join as
-// they are built.
+// The built-in modules in their fixed order; the Kiosk module joins as it is built.
 bool Application::registerBuiltInModules() {
     platform_ = std::make_unique<Win32PlatformServices>();
     executor_ = std::make_unique<bridge::CommandExecutor>(registry_, *platform_);
+    applicationModule_ = std::make_unique<modules::ApplicationModule>(*this);
     libraryModule_ = std::make_unique<LibraryModule>(settings_.embeddedFiles);
     screensaverModule_ = std::make_unique<ScreensaverModule>();
+    timerModule_ = std::make_unique<modules::TimerModule>(*this);
     BuiltInModules builtIn;
+    builtIn.application = applicationModule_.get();
     builtIn.library = libraryModule_.get();
     builtIn.screensaver = screensaverModule_.get();
+    builtIn.timer = timerModule_.get();
     return vyn::registerBuiltInModules(registry_, settings_.applicationMode, builtIn);
 }
 
@@ -153,7 +151,7 @@ void Application::addTrayIconAtStart() {}
 IUnknown* Application::voice() {
     if (!voiceTried_) {
         voiceTried_ = true;
-        if (FAILED(CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, kIidSpVoice, voice_.putVoid()))) voice_.reset();
+        if (FAILED(modules::createSpeechVoice(voice_.putVoid()))) voice_.reset();
     }
     return voice_.get();
 }
@@ -289,6 +287,9 @@ int Application::run() {
 
 void Application::shutdown() {
     trace_.finish(L"ended before its message loop");
+    // No timer may tick into a form that is going away.
+    stopTimers();
+
     // The tray icon is removed here, and once more after the forms, once the tray exists.
 
     voice_.reset();
@@ -317,11 +318,25 @@ std::wstring Application::flashCall(forms::Form&, const std::wstring& request) {
 }
 
 void Application::mainWindowDestroyed() {
+    stopTimers();
     registry_.stopCommandThread();
     registry_.shutdownModules();
 }
 
 void Application::formClosed(forms::Form& form) { registry_.removeForm(form.getId()); }
+
+void Application::stopTimers() {
+    if (timerModule_) timerModule_->destroyTimers();
+}
+
+// The modal result is the Application module's; without the module there is none.
+void Application::clearModalResult() {
+    if (applicationModule_) applicationModule_->clearModalResult();
+}
+
+std::wstring Application::modalResult() {
+    return applicationModule_ ? applicationModule_->modalResult() : std::wstring();
+}
 
 void Application::closeMainForm() {
     if (mainForm_) mainForm_->close();
@@ -334,8 +349,8 @@ std::vector<HWND> Application::formWindows() {
 }
 
 void Application::minimize(int32_t formId) {
-    // Hiding the main form in the tray comes with the tray icon; until then every form is
-    // minimised in place. The main form's own minimise already follows its FormMinimize with
+    // Hiding the main form in the tray (minimizeToTray_) comes with the tray icon; until then
+    // every form is minimised in place, the flag set or not. The main form's own minimise already follows its FormMinimize with
     // AppMinimize; raising it once more here would hand the movie the same event twice.
     bool mainFormRaised = false;
     if (formId != 0) {
@@ -345,6 +360,31 @@ void Application::minimize(int32_t formId) {
         mainFormRaised = true;
     }
     if (mainForm_ && !mainFormRaised) mainForm_->raiseAppMinimize();
+}
+
+void Application::restoreAll() {
+    // A closed child form keeps its hidden window in the list until shutdown; restoring would show
+    // it again without its player, so only the open forms are restored. The main form's restore
+    // raises AppRestore itself.
+    bool mainFormRaised = false;
+    for (const auto& form : forms_) {
+        if (registry_.findForm(form->getId()) != form.get()) continue;
+        form->restore();
+        if (form.get() == mainForm_) mainFormRaised = true;
+    }
+    if (mainForm_ && !mainFormRaised) mainForm_->raiseAppRestore();
+}
+
+FormInterface* Application::findForm(int32_t id) const { return registry_.findForm(id); }
+
+std::vector<std::wstring> Application::formNames() const {
+    std::vector<std::wstring> names;
+    for (const auto& entry : registry_.forms()) names.push_back(entry.second->name);
+    return names;
+}
+
+int Application::showMessage(const std::wstring& text, const std::wstring& caption, uint16_t kind) {
+    return util::showMessage(text, caption, kind);
 }
 
 // The tray icon, its menu and the context menu are not part of the runtime yet; their messages

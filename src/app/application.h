@@ -13,7 +13,9 @@
 #include "app/display_mode_service.h"
 #include "app/startup_trace.h"
 #include "forms/form.h"
+#include "modules/win32/application_module.h"
 #include "modules/win32/application_services.h"
+#include "modules/win32/timer_module.h"
 #include "payload/settings.h"
 #include "player/player_kit.h"
 #include "sdk/runtime_module.h"
@@ -85,7 +87,13 @@ public:
     // Minimising a form by its id: the form itself, or for id 0 the main form; AppMinimize is
     // raised on the main form in every case.
     void minimize(int32_t formId) override;
+    void restoreAll() override;
+    bool minimizeToTray() const override { return minimizeToTray_; }
+    void setMinimizeToTray(bool enabled) override { minimizeToTray_ = enabled; }
     forms::Form* mainForm() const override { return mainForm_; }
+    FormInterface* findForm(int32_t id) const override;
+    std::vector<std::wstring> formNames() const override;
+    int showMessage(const std::wstring& text, const std::wstring& caption, uint16_t kind) override;
     HINSTANCE instanceHandle() const override { return instance_; }
     const payload::ProjectSettings& settings() const override { return settings_; }
 
@@ -112,9 +120,9 @@ public:
     void setKioskLibrary(HMODULE library) { kioskLibrary_.reset(library); }
     player::Kit* kit() const { return kit_.get(); }
 
-    // The result that a modal form's movie leaves (showModal answers it); the Application
-    // module sets it.
-    void setModalResult(const std::wstring& result) { modalResult_ = result; }
+    // The built-in modules that work with windows, once start-up has registered them (else null).
+    modules::ApplicationModule* applicationModule() const { return applicationModule_.get(); }
+    modules::TimerModule* timerModule() const { return timerModule_.get(); }
     // The movie function that a click on a balloon tip calls.
     void setBalloonCallback(const std::wstring& name) { balloonCallback_ = name; }
 
@@ -137,6 +145,8 @@ private:
     bool stepDone(const wchar_t* step, bool result = true);
 
     forms::FormServices formServices();
+    // Stops and destroys every timer of the Timer module.
+    void stopTimers();
     // Takes a form out of the list and the registry and destroys it.
     void discardForm(forms::Form* form);
 
@@ -145,8 +155,8 @@ private:
     void mainWindowDestroyed() override;
     void formClosed(forms::Form& form) override;
     void closeMainForm() override;
-    void clearModalResult() override { modalResult_.clear(); }
-    std::wstring modalResult() override { return modalResult_; }
+    void clearModalResult() override;
+    std::wstring modalResult() override;
     std::vector<HWND> formWindows() override;
     void minimizeRequested(int formId) override { minimize(formId); }
     void trayMessage(forms::Form& form, WPARAM wParam, LPARAM lParam) override;
@@ -186,10 +196,12 @@ private:
     std::unique_ptr<bridge::PlatformServices> platform_;
     std::unique_ptr<bridge::CommandExecutor> executor_;
     // Built-in modules live as long as the application; the registry only refers to them.
+    std::unique_ptr<modules::ApplicationModule> applicationModule_;
     std::unique_ptr<RuntimeModule> libraryModule_;
     std::unique_ptr<RuntimeModule> screensaverModule_;
+    std::unique_ptr<modules::TimerModule> timerModule_;
     StartFailure startFailure_ = StartFailure::None;
-    std::wstring modalResult_;
+    bool minimizeToTray_ = false;
     std::wstring balloonCallback_;
     bool paintedMainForm_ = false;
 };

@@ -29,7 +29,8 @@ public:
     // A key or the mouse ended a screen saver shown in one of the forms: the main form closes.
     virtual void closeMainForm() = 0;
 
-    // The result a modal form's movie leaves with the Application module.
+    // The result a modal form's movie leaves with the Application module, which keeps it:
+    // showModal clears it before the form is shown and reads it once the form has been hidden.
     virtual void clearModalResult() = 0;
     virtual std::wstring modalResult() = 0;
     // The windows of every form of the application, in form-list order.

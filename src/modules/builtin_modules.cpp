@@ -1,32 +1,12 @@
 #include "modules/builtin_modules.h"
 
-#include <functional>
-
+#include "modules/simple_method.h"
 #include "payload/embedded_files.h"
 
 namespace vyn {
 namespace {
 
-using Arguments = std::vector<std::wstring>;
-
-// A method given by its name, the number of arguments it needs and what it does; with fewer
-// arguments it returns the empty text and does nothing.
-class SimpleMethod : public ModuleMethod {
-public:
-    using Body = std::function<std::wstring(FormInterface&, const Arguments&)>;
-    SimpleMethod(const wchar_t* name, size_t needs, Body body) : name_(name), needs_(needs), body_(std::move(body)) {}
-
-    const std::wstring& invoke(FormInterface& form, const Arguments& arguments) override {
-        if (arguments.size() < needs_) return setResult(std::wstring());
-        return setResult(body_(form, arguments));
-    }
-    std::wstring name() const override { return name_; }
-
-private:
-    std::wstring name_;
-    size_t needs_;
-    Body body_;
-};
+using Arguments = SimpleMethod::Arguments;
 
 payload::Text text(const std::wstring& wide) { return payload::fromWide(wide); }
 

@@ -121,7 +121,7 @@ TEST_F(FormOperations, ShowModalDisablesTheOtherFormsUntilTheModalFormIsClosed) 
     forms::Form& main = *app_->forms()[0];
     forms::Form& modal = *app_->forms()[1];
     forms::Form& other = *app_->forms()[2];
-    app_->setModalResult(L"stale");
+    app_->applicationModule()->setModalResult(L"stale");
     modal.hide();
 
     // The movie of the modal form answers later, from inside the modal loop.
@@ -138,7 +138,7 @@ TEST_F(FormOperations, ShowModalDisablesTheOtherFormsUntilTheModalFormIsClosed) 
             KillTimer(nullptr, id);
             current->mainEnabled = IsWindowEnabled(current->mainWindow) != FALSE;
             current->otherEnabled = IsWindowEnabled(current->otherWindow) != FALSE;
-            current->app->setModalResult(L"ok");
+            current->app->applicationModule()->setModalResult(L"ok");
             current->modal->hide();
         }
     };

@@ -96,6 +96,11 @@ protected:
 
     bool start(payload::ProjectSettings settings) {
         registry_ = std::make_unique<ModuleRegistry>();
+        // Registered before the built-in modules, as the extension loader registers its modules.
+        for (RuntimeModule* module : extensionModules_) {
+            module->registerMethods();
+            registry_->registerModule(module->name, module);
+        }
         app_ = std::make_unique<app::Application>(*registry_);
         return app_->startWithSettings(GetModuleHandleW(nullptr), std::move(settings));
     }
@@ -116,6 +121,8 @@ protected:
     std::unique_ptr<ModuleRegistry> registry_;
     std::unique_ptr<app::Application> app_;
     TraceLog trace_;
+    // Modules a test adds in the place of an extension library's, owned by the test.
+    std::vector<RuntimeModule*> extensionModules_;
 };
 
 }  // namespace vyn::testing

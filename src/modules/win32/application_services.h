@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "payload/settings.h"
 
@@ -43,12 +44,26 @@ public:
     // A form made at the movie's request; nothing of it remains when this fails.
     virtual bool createForm(const std::wstring& formName, const std::wstring& movieFile, int x, int y, int width,
                             int height, const std::wstring& styleName) = 0;
-    // Minimises the form with that id (id 0: the main form); the application's minimise event
-    // follows.
+    // Minimises the form with that id (id 0: the main form), or hides the main form in the tray
+    // when minimising to the tray is on; the application's minimise event follows.
     virtual void minimize(int32_t formId) = 0;
+    // Restores every open form in list order; the application's restore event follows.
+    virtual void restoreAll() = 0;
+    // Whether minimising hides the main form in the tray.
+    virtual bool minimizeToTray() const = 0;
+    virtual void setMinimizeToTray(bool enabled) = 0;
 
     // The form with id 0, or null.
     virtual FormInterface* mainForm() const = 0;
+    // The open form with that id, or null: a form closed or never made has none.
+    virtual FormInterface* findForm(int32_t id) const = 0;
+    // The names of the open forms in ascending id order.
+    virtual std::vector<std::wstring> formNames() const = 0;
+
+    // Shows a message box owned by the desktop window and waits for the answer; the kind and the
+    // result are the codes of util/message_kind.h.
+    virtual int showMessage(const std::wstring& text, const std::wstring& caption, uint16_t kind) = 0;
+
     virtual HINSTANCE instanceHandle() const = 0;
     virtual const payload::ProjectSettings& settings() const = 0;
 };
