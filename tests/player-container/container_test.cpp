@@ -201,8 +201,9 @@ TEST_F(ProbeContainer, AnOrdinaryPlayerLivesItsWholeLifeInTheOrderAControlDemand
     const Bytes movie = readFile(PROBE_MOVIE_FILE);
     ASSERT_FALSE(movie.empty());
     ASSERT_EQ(loadMovieFromMemory(player, movie.data(), static_cast<DWORD>(movie.size())), S_OK);
-    ASSERT_TRUE(pumpUntil([&] { return form_.requests.size() == 6; }));  // three after Movie, three after the load
-    EXPECT_NE(form_.requests[3].find(L"name=\"vyn.hasEI\""), std::wstring::npos);
+    ASSERT_TRUE(pumpUntil([&] { return form_.requests.size() == 4; }));  // two after Movie, two after the load
+    EXPECT_NE(form_.requests[2].find(L"name=\"vyn.hasEI\""), std::wstring::npos);
+    EXPECT_NE(form_.requests[3].find(L"name=\"vyn.flash9ready\""), std::wstring::npos);
     // Into the movie.
     wchar_t reply[1024];
     DWORD replyLength = 1023;
@@ -224,12 +225,9 @@ TEST_F(ProbeContainer, AnOrdinaryPlayerLivesItsWholeLifeInTheOrderAControlDemand
         "FlashCall\tvyn.hasEI",
         "SetReturnValue\t<string>ok</string>",
         "Reply\tvyn.hasEI\t<string>ok</string>",
-        "FlashCall\tvyn.Application.settitle",
+        "FlashCall\tvyn.flash9ready",
         "SetReturnValue\t<string>ok</string>",
-        "Reply\tvyn.Application.settitle\t<string>ok</string>",
-        "FlashCall\tvyn.Application.exitWithCode",
-        "SetReturnValue\t<string>ok</string>",
-        "Reply\tvyn.Application.exitWithCode\t<string>ok</string>",
+        "Reply\tvyn.flash9ready\t<string>ok</string>",
     };
     std::vector<std::string> expected = {
         "Created",

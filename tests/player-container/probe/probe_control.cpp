@@ -690,10 +690,8 @@ private:
         fire(kFSCommandEvent, args);
         const wchar_t* const requests[] = {
             L"<invoke name=\"vyn.hasEI\" returntype=\"xml\"><arguments></arguments></invoke>",
-            L"<invoke name=\"vyn.Application.settitle\" returntype=\"xml\"><arguments><string>0</string>"
-            L"<string>&lt;{tarn}&gt;&quot;probe title&quot;</string></arguments></invoke>",
-            L"<invoke name=\"vyn.Application.exitWithCode\" returntype=\"xml\"><arguments><string>0</string>"
-            L"<string>&lt;{tarn}&gt;&quot;7&quot;</string></arguments></invoke>",
+            L"<invoke name=\"vyn.flash9ready\" returntype=\"xml\"><arguments><string>0</string></arguments>"
+            L"</invoke>",
         };
         for (const wchar_t* request : requests) {
             if (!sink_ || !site_) return;  // closed meanwhile
