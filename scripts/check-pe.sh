@@ -14,7 +14,7 @@ case $machine in
 esac
 # System libraries of Windows itself; anything else (a compiler runtime DLL, say) would have to
 # ship beside the program.
-allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|comdlg32|winmm|ddraw|msvcrt|ws2_32|uuid|winspool|shlwapi|version|imm32|api-ms-win-.*|ucrtbase)\.dll$'
+allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|comdlg32|winmm|ddraw|msvcrt|ws2_32|uuid|winspool|shlwapi|version|imm32|urlmon|api-ms-win-.*|ucrtbase)\.dll$'
 checked=0 bad=0
 while IFS= read -r -d '' file; do
   checked=$((checked + 1))
@@ -29,6 +29,16 @@ while IFS= read -r -d '' file; do
     fi
   done < <($objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
 done < <(find "$dir" \( -name '*.exe' -o -name '*.dll' \) -not -path '*/CMakeFiles/*' -print0)
+# The player controls (the stand-in and the tests' probe) are in-process servers: the kit finds
+# their entry points by their plain names, which an i686 build must not decorate.
+while IFS= read -r -d '' file; do
+  exports=$($objdump -p "$file" | sed -n 's/^\s*\[ *[0-9]*\] //p')
+  for entry in DllGetClassObject DllCanUnloadNow; do
+    if ! grep -qx "$entry" <<<"$exports"; then
+      echo "FAIL $file does not export $entry"; bad=$((bad + 1))
+    fi
+  done
+done < <(find "$dir" \( -name 'vyn_player_control.dll' -o -name 'probe_control*.dll' \) -not -path '*/CMakeFiles/*' -print0)
 if ((checked == 0)); then echo "FAIL no Windows programs under $dir"; exit 1; fi
 echo "checked $checked images in $dir: $((checked - bad)) passed, $bad failed"
 ((bad == 0))
