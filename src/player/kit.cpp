@@ -5,6 +5,7 @@
 // requests through the registered resource handlers.
 #include "player/kit_internal.h"
 
+#include "player/layered_alpha.h"
 #include "player/stand_in_hooks.h"
 #include "player/trace_sink.h"
 #include "player/trace_text.h"
@@ -213,25 +214,7 @@ void drawLayered(Player& p) {
     p.view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, s.black.get(), &bounds, nullptr, nullptr, 0);
     p.view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, s.white.get(), &bounds, nullptr, nullptr, 0);
     GdiFlush();
-    // Over black a pixel shows its colour already multiplied by its alpha; over white it shows
-    // that plus the white let through, which is 255 - alpha in every channel.
-    uint32_t* out = s.blackBits;
-    const uint32_t* w = s.whiteBits;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t b = out[i] & 0x00FFFFFFu;
-        const uint32_t wp = w[i] & 0x00FFFFFFu;
-        if (b == wp) {
-            out[i] = 0xFF000000u | b;
-            continue;
-        }
-        const int through = (((wp >> 8) & 0xFF) - ((b >> 8) & 0xFF));
-        const uint32_t alpha = static_cast<uint32_t>(255 - (through < 0 ? 0 : through));
-        uint32_t r = (b >> 16) & 0xFF, g = (b >> 8) & 0xFF, bl = b & 0xFF;
-        if (r > alpha) r = alpha;
-        if (g > alpha) g = alpha;
-        if (bl > alpha) bl = alpha;
-        out[i] = (alpha << 24) | (r << 16) | (g << 8) | bl;
-    }
+    composeLayeredPixels(s.blackBits, s.whiteBits, s.blackBits, count);
     SIZE size{width, height};
     POINT origin{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(p.alpha.load()), AC_SRC_ALPHA};

@@ -60,28 +60,28 @@ std::vector<std::string> lines(const std::string& text) {
     return found;
 }
 
-// Runs a command line in a directory with extra environment variables; its exit code, or nothing
-// when it did not end in time (it is then killed).
 // The visible form window of a process.
+struct WindowSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK findFormWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64];
+    if (owner == search->process && IsWindowVisible(window) && GetClassNameW(window, name, 64) &&
+        wcscmp(name, L"VYNTARN3WINDOW") == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND mainWindowOf(DWORD process) {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search{process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64];
-            if (owner == s->process && IsWindowVisible(window) && GetClassNameW(window, name, 64) &&
-                wcscmp(name, L"VYNTARN3WINDOW") == 0) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{process, nullptr};
+    EnumWindows(findFormWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

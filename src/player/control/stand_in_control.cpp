@@ -628,8 +628,8 @@ HRESULT STDMETHODCALLTYPE StandInControl::Invoke(DISPID id, REFIID, LCID, WORD f
         }
         return hr;
     };
-    using TextGetter = HRESULT (StandInControl::*)(BSTR*);
-    using TextPutter = HRESULT (StandInControl::*)(BSTR);
+    using TextGetter = HRESULT (STDMETHODCALLTYPE StandInControl::*)(BSTR*);
+    using TextPutter = HRESULT (STDMETHODCALLTYPE StandInControl::*)(BSTR);
     auto textProperty = [&](TextGetter getter, TextPutter putter) -> HRESULT {
         if (put) {
             BSTR value = nullptr;
