@@ -3,6 +3,8 @@
 // reply, the resource handlers, and calls from other threads. Every wait is bounded.
 #include "player/player_kit.h"
 #include "player/player_test_hooks.h"
+#include "player/shockwave_flash.h"
+#include "player/stand_in_hooks.h"
 
 #include "local_http_server.h"
 
@@ -898,6 +900,53 @@ TEST(KitStrictMode, TheContainerUsesThePublicInterfaceOnly) {
     EXPECT_NE(text.find("\tScriptEnd"), std::string::npos) << text;
     EXPECT_NE(text.find("\tResource\thttp://vynhost/strict.txt\tsite\tok\t22"), std::string::npos) << text;
     EXPECT_EQ(text.find("ScriptFail"), std::string::npos) << text;
+}
+
+// Strict mode is what makes the test above mean something: the stand-in then refuses, and records,
+// what a real control would refuse.
+TEST(KitStrictMode, TheStandInRefusesWhatARealControlWould) {
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, dir), 0u);
+    ASSERT_NE(GetTempFileNameW(dir, L"vps", 0, path), 0u);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_STRICT", L"1"));
+    const std::string file = VYN_PLAYER_CONTROL_FILE;
+    HMODULE module = LoadLibraryW(std::wstring(file.begin(), file.end()).c_str());
+    ASSERT_NE(module, nullptr);
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto getClassObject =
+        reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    ASSERT_NE(getClassObject, nullptr);
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject(kClsidShockwaveFlash, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IShockwaveFlash* flash = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, kIidShockwaveFlash, reinterpret_cast<void**>(&flash)), S_OK);
+    IPersistStreamInit* persist = nullptr;
+    ASSERT_EQ(flash->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+    BSTR movie = SysAllocString(L"a.swf");
+    EXPECT_EQ(flash->put_Movie(movie), E_UNEXPECTED);
+    SysFreeString(movie);
+    EXPECT_EQ(persist->InitNew(), E_UNEXPECTED);
+    IUnknown* hooks = nullptr;
+    EXPECT_EQ(flash->QueryInterface(kIidStandInHooks, reinterpret_cast<void**>(&hooks)), E_NOINTERFACE);
+    persist->Release();
+    flash->Release();
+    factory->Release();
+    using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+    auto canUnloadNow =
+        reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+    ASSERT_NE(canUnloadNow, nullptr);
+    EXPECT_EQ(canUnloadNow(), S_OK);
+    FreeLibrary(module);
+    SetEnvironmentVariableW(L"VYN_PLAYER_STRICT", nullptr);
+    SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", nullptr);
+    const std::string text = readText(path);
+    DeleteFileW(path);
+    for (const char* refused :
+         {"\tStrictViolation\tput_Movie before InitNew or Load\n", "\tStrictViolation\tInitNew before SetClientSite\n",
+          "\tStrictViolation\tQueryInterface of the test hooks\n"}) {
+        EXPECT_NE(text.find(refused), std::string::npos) << refused << text;
+    }
 }
 
 }  // namespace

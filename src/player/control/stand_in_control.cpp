@@ -992,13 +992,14 @@ HRESULT STDMETHODCALLTYPE StandInControl::GetExtent(DWORD aspect, LONG, DVTARGET
 HRESULT STDMETHODCALLTYPE StandInControl::GetClassID(CLSID* id) { return GetUserClassID(id); }
 
 HRESULT STDMETHODCALLTYPE StandInControl::InitNew() {
-    violates(!site_, "InitNew before SetClientSite");
+    // Its misc status asks for the site first.
+    if (violates(!site_, "InitNew before SetClientSite")) return E_UNEXPECTED;
     initialised_ = true;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE StandInControl::Load(LPSTREAM stream) {
-    violates(!site_, "Load before SetClientSite");
+    if (violates(!site_, "Load before SetClientSite")) return E_UNEXPECTED;
     if (!stream) return E_POINTER;
     initialised_ = true;
     // The signature and the movie's length, then the movie.
