@@ -38,6 +38,8 @@ function(vyn_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
+  # The doubles, fixtures and drivers that tests of several components share.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(WIN32)
     target_link_options(${name} PRIVATE -mconsole)
   endif()

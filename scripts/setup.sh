@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev nlohmann-json3-dev googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-utils imagemagick     # the Windows tier and its screenshots
+  osslsigncode                                     # signs packages in the Windows tier's tests
   chromium                                         # the movie tier's independent player host
 )
 

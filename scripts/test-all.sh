@@ -10,6 +10,7 @@ jobs=$(nproc)
 log=$root/build/test-logs
 mkdir -p "$log"
 failed_steps=()
+reruns=()
 total_passed=0 total_failed=0
 
 step() { echo; echo "=== $*"; }
@@ -33,9 +34,22 @@ run_ctest() {  # name, preset-or-dir args...
   ((rc == 0)) || failed_steps+=("$name tests")
 }
 
+# Names of the tests in a ctest log that failed an attempt and passed on their rerun, one a line.
+passed_on_rerun() {
+  awk '{
+    if (!match($0, /Test +#[0-9]+: [^ ]+ /)) next
+    name = substr($0, RSTART, RLENGTH - 1); sub(/^Test +#[0-9]+: /, "", name)
+    if ($0 ~ / Passed /) { if (name in failed) print name }
+    else failed[name] = 1
+  }' "$1" | sort -u
+}
+
 check_pe() {  # build dir, machine: images of the machine, importing only Windows' own libraries
-  local out counts
-  out=$(scripts/check-pe.sh "$1" "$2"); local rc=$?
+  local out counts packer=()
+  # The native vynpack also packs the tree's runtime with new resources, and the packages are
+  # checked as well.
+  [ -x build/native/tools/vynpack/vynpack ] && packer=(build/native/tools/vynpack/vynpack)
+  out=$(scripts/check-pe.sh "$1" "$2" "${packer[@]}"); local rc=$?
   echo "$out"
   counts=$(grep -oE '[0-9]+ passed, [0-9]+ failed' <<<"$out" | tail -n 1)
   if [ -n "$counts" ]; then
@@ -73,11 +87,17 @@ if build win64; then
   # several thousand runs); a test that fails is run once more, so a real fault still fails twice.
   run_ctest win64 --preset win64 --repeat until-pass:2
   wine_env_stop
+  # A pass on the rerun still counts as a pass, but is named, so that an intermittent fault is
+  # seen and chased instead of hidden.
+  mapfile -t reruns < <(passed_on_rerun "$log/win64.log")
   check_pe build/win64 x86-64
 fi
 
 
 echo
+if ((${#reruns[@]})); then
+  echo "passed only on rerun (${#reruns[@]}): ${reruns[*]}"
+fi
 if ((${#failed_steps[@]})); then
   echo "FAILED: ${failed_steps[*]}"
   echo "summary: $total_passed passed, $((total_failed > 0 ? total_failed : 1)) failed"

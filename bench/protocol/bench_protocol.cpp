@@ -8,7 +8,7 @@
 #include "bridge/command_executor.h"
 #include "bridge/platform_services.h"
 #include "bridge/protocol.h"
-#include "sdk/form_interface.h"
+#include "sdk/null_form.h"
 #include "modules/module_registry.h"
 
 namespace {
@@ -17,15 +17,11 @@ using namespace vyn;
 using namespace vyn::bridge;
 
 // A platform whose debug output goes nowhere, as when no debugger listens.
-class QuietPlatform : public PlatformServices {
+// The null platform, with the debug output kept from being optimised away.
+class QuietPlatform : public NullPlatformServices {
 public:
-    int showMessage(const std::wstring&, const std::wstring&, uint16_t) override { return 16; }
     void debugOutput(const std::wstring& text) override { benchmark::DoNotOptimize(text.data()); }
-    std::wstring moduleFileName() override { return L"C:\\Program Files\\Vyn\\app.exe"; }
-    int screenWidth() override { return 1024; }
-    int screenHeight() override { return 768; }
-    std::wstring specialFolderPath(int) override { return L"C:\\users\\user\\Documents"; }
-    std::wstring tempDirectory() override { return L"C:\\windows\\temp\\"; }
+    std::wstring modulePath() override { return L"C:\\Program Files\\Vyn\\app.exe"; }
 };
 
 // The cheapest useful method: answers its first argument as a quoted text.
@@ -48,122 +44,7 @@ public:
 };
 
 // Only the fields matter to the bridge; no operation is called.
-class IdleForm : public FormInterface {
-public:
-#define NOTHING(signature) \
-    signature override {}
-#define ANSWER(signature, value) \
-    signature override { return value; }
-    ANSWER(int getId(), 0)
-    ANSWER(HWND getWindow(), nullptr)
-    ANSWER(HINSTANCE getInstance(), nullptr)
-    ANSWER(HWND getPlayerWindow(), nullptr)
-    ANSWER(bool isTopmost(), false)
-    ANSWER(const wchar_t* getDefinedTitle(), L"")
-    NOTHING(void setShapeFromFileAt(const std::wstring&, int, int))
-    NOTHING(void callMovieFunction(const std::wstring&, const std::wstring&, const std::wstring&))
-    NOTHING(void callMovieFunction2(const std::wstring&, const std::wstring&, const std::wstring&))
-    NOTHING(void setSizeLimits(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&))
-    NOTHING(void disableFileDrop())
-    NOTHING(void enableFileDrop())
-    NOTHING(void gotoFrame(const std::wstring&))
-    NOTHING(void gotoLabel(const std::wstring&))
-    NOTHING(void hide())
-    NOTHING(void clearShape())
-    NOTHING(void setTitleBarHidden(const std::wstring&))
-    NOTHING(void maximize())
-    NOTHING(void minimize())
-    NOTHING(void restore())
-    NOTHING(void focus())
-    NOTHING(void setStatusText(const std::wstring&))
-    NOTHING(void shake(const std::wstring&))
-    NOTHING(void show())
-    NOTHING(void reserved25(const std::wstring&))
-    NOTHING(void reserved26(const std::wstring&))
-    NOTHING(void setShapeFromFile(const std::wstring&))
-    ANSWER(std::wstring showModal(), {})
-    NOTHING(void showStatusBar())
-    NOTHING(void beginWindowDrag())
-    NOTHING(void endWindowDrag())
-    NOTHING(void hideStatusBar())
-    ANSWER(int getAlpha(), 255)
-    NOTHING(void setAlpha(const std::wstring&))
-    NOTHING(void setBaseURL(const std::wstring&))
-    NOTHING(void setBGColor(const std::wstring&))
-    ANSWER(int getHeight(), 0)
-    NOTHING(void setHeight(const std::wstring&))
-    ANSWER(bool reserved39(), false)
-    NOTHING(void setTitle(const std::wstring&))
-    NOTHING(void setTitle2(const std::wstring&))
-    ANSWER(std::wstring getTitle(), {})
-    ANSWER(bool isVisible(), true)
-    NOTHING(void setVisible(const std::wstring&))
-    ANSWER(int getWidth(), 0)
-    NOTHING(void setWidth(const std::wstring&))
-    ANSWER(std::wstring getWindowState(), L"nor")
-    ANSWER(int getX(), 0)
-    NOTHING(void setX(const std::wstring&))
-    ANSWER(int getY(), 0)
-    NOTHING(void setY(const std::wstring&))
-    NOTHING(void setMaximizeButton(bool))
-    NOTHING(void setMinimizeButton(bool))
-    NOTHING(void setSystemMenu(bool))
-    NOTHING(void close())
-    NOTHING(void setBorderStyle(const std::wstring&))
-    NOTHING(void reserved57(const std::wstring&))
-    NOTHING(void setMouseMode(const std::wstring&))
-    NOTHING(void reserved59(const std::wstring&))
-    NOTHING(void reserved60(const std::wstring&))
-    NOTHING(void setVariable(const std::wstring&, const std::wstring&))
-    ANSWER(bool setScaleMode(int), true)
-    ANSWER(bool setAlignMode(int), true)
-    ANSWER(std::wstring getVariable(const std::wstring&), {})
-    ANSWER(bool loadMovie(int, const std::wstring&), true)
-    ANSWER(bool setBase(const std::wstring&), true)
-    ANSWER(bool setVariableChecked(const std::wstring&, const std::wstring&), true)
-    NOTHING(void enableExitHandler())
-    NOTHING(void addMenuSeparator(const std::wstring&))
-    NOTHING(void addMenu(const std::wstring&))
-    NOTHING(void addMenuItem(const std::wstring&, const std::wstring&))
-    NOTHING(void setMenuItemChecked(const std::wstring&, const std::wstring&, bool))
-    NOTHING(void setMenuItemEnabled(const std::wstring&, const std::wstring&, bool))
-    NOTHING(void setMenuItemVisible(const std::wstring&, const std::wstring&, bool))
-    NOTHING(void removeMenu(const std::wstring&))
-    NOTHING(void removeMenuItem(const std::wstring&, const std::wstring&))
-    NOTHING(void setMainMenuMode(const std::wstring&))
-    NOTHING(void hideTrayIcon())
-    NOTHING(void addTrayMenuSeparator())
-    NOTHING(void addTrayMenuItem(const std::wstring&))
-    NOTHING(void setTrayMenuItemChecked(const std::wstring&, bool))
-    NOTHING(void setTrayMenuItemEnabled(const std::wstring&, bool))
-    NOTHING(void setTrayMenuItemVisible(const std::wstring&, bool))
-    NOTHING(void removeTrayMenuItem(const std::wstring&))
-    NOTHING(void setTrayIcon(const std::wstring&))
-    NOTHING(void showTrayBalloon(const std::wstring&, const std::wstring&, const std::wstring&, int,
-                                 const std::wstring&))
-    NOTHING(void showTrayIcon())
-    NOTHING(void setTrayMenuMode(const std::wstring&))
-    NOTHING(void setTrayTooltip(const std::wstring&))
-    NOTHING(void disableContextMenu())
-    NOTHING(void enableContextMenu())
-    NOTHING(void addContextMenuSeparator())
-    NOTHING(void addContextMenuItem(const std::wstring&))
-    NOTHING(void setContextMenuItemChecked(const std::wstring&, bool))
-    NOTHING(void setContextMenuItemEnabled(const std::wstring&, bool))
-    NOTHING(void setContextMenuItemVisible(const std::wstring&, bool))
-    NOTHING(void removeContextMenuItem(const std::wstring&))
-    NOTHING(void setContextMenuMode(const std::wstring&))
-    ANSWER(std::wstring getApplicationMenuTextA(), {})
-    NOTHING(void setApplicationMenuTextA(const std::wstring&))
-    ANSWER(std::wstring getApplicationMenuTextB(), {})
-    NOTHING(void setApplicationMenuTextB(const std::wstring&))
-    NOTHING(void setExitOnMouseMove(bool))
-    NOTHING(void setExitOnKey(bool))
-    ANSWER(bool sendInvokeText(const std::wstring&), true)
-    ANSWER(bool setCallVariable(const std::wstring&, const std::wstring&), true)
-#undef NOTHING
-#undef ANSWER
-};
+using IdleForm = NullForm;
 
 struct Fixture {
     Fixture() {

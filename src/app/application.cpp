@@ -1,7 +1,5 @@
 #include "app/application.h"
 
-#include "modules/builtin_modules.h"
-
 #include "app/password_dialog.h"
 #include "app/payload_search.h"
 #include "app/platform_services_win32.h"
@@ -9,42 +7,28 @@
 #include "bridge/win32/command_thread.h"
 #include "modules/builtin_modules.h"
 #include "modules/module_registry.h"
-#include "player/player_kit.h"
+#include "resources/resource_ids.h"
 #include "util/shell.h"
 
 namespace vyn::app {
 
 namespace {
 
-constexpr int kPlayerControlId = 135;
-
 // The speech voice: CLSID {96749377-3391-11D2-9EE3-00C04F797396}, ISpVoice
 // {6C44DF74-72B9-4992-A1EC-EF996E0422D4}.
 const GUID kClsidSpVoice = {0x96749377, 0x3391, 0x11D2, {0x9E, 0xE3, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
 const GUID kIidSpVoice = {0x6C44DF74, 0x72B9, 0x4992, {0xA1, 0xEC, 0xEF, 0x99, 0x6E, 0x04, 0x22, 0xD4}};
 
+constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
+
+// A menu bar with one empty popup, which the menus of the movie fill.
 HMENU newMenuBar() {
     HMENU bar = CreateMenu();
     if (bar) AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"");
     return bar;
 }
 
-player::Kit* loadPlayerControl(HINSTANCE instance) {
-    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(kPlayerControlId), L"BIN");
-    if (!found) return nullptr;
-    HGLOBAL loaded = LoadResource(instance, found);
-    const void* image = loaded ? LockResource(loaded) : nullptr;
-    const DWORD size = SizeofResource(instance, found);
-    if (!image || size == 0) return nullptr;
-    return player::loadKit(image, size);
-}
-
 }  // namespace
-
-Application& Application::instance() {
-    static Application application(ModuleRegistry::instance());
-    return application;
-}
 
 Application::Application(ModuleRegistry& registry) : registry_(registry) {
     comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
@@ -60,12 +44,125 @@ bool Application::fail(StartFailure reason) {
     return false;
 }
 
+// ----- Start-up --------------------------------------------------------------------------------
+
+bool Application::start(HINSTANCE instance) {
+    instance_ = instance;
+    currentDirectory_ = util::currentDirectory();
+    if (!readPayload()) return fail(StartFailure::NoPayload);
+    return runStartupSteps();
+}
+
+bool Application::startWithSettings(HINSTANCE instance, payload::ProjectSettings settings) {
+    instance_ = instance;
+    currentDirectory_ = util::currentDirectory();
+    settings_ = std::move(settings);
+    return runStartupSteps();
+}
+
+bool Application::runStartupSteps() {
+    takeModesFromSettings();
+    // Registered already when an earlier start in this process got this far.
+    forms::registerFormWindowClass(instance_);
+    if (!loadPlayerControl()) return fail(StartFailure::PlayerControl);
+    if (!passwordAccepted()) return fail(StartFailure::Password);
+    if (!workspace_.create()) return fail(StartFailure::Workspace);
+    if (!writeExtensionImages()) return fail(StartFailure::PluginExtraction);
+    loadExtensionsAndStartCommandThread();
+    createMenus();
+    title_ = payload::toWide(settings_.applicationTitle);
+    takeModesFromSettings();
+    if (!registerBuiltInModules()) return fail(StartFailure::Modules);
+    if (!createStartupForms(settings_)) return fail(StartFailure::Forms);
+    addTrayIconAtStart();
+    createVoice();
+    if (!initialiseDisplayModes()) return fail(StartFailure::DisplayModes);
+    finishStartup();
+    return true;
+}
+
+// The payload behind our own image, else the companion file in the current directory.
+bool Application::readPayload() { return findPayload(modulePath(), currentDirectory_, settings_); }
+
+void Application::takeModesFromSettings() {
+    screensaverMode_ = settings_.applicationMode == payload::kApplicationModeScreensaver;
+    kioskMode_ = settings_.applicationMode == payload::kApplicationModeKiosk;
+}
+
+// The player control carried among the executable's resources.
+bool Application::loadPlayerControl() {
+    HRSRC found = FindResourceW(instance_, MAKEINTRESOURCEW(VYN_BINARY_PLAYER_CONTROL), VYN_RESOURCE_TYPE_BINARY_W);
+    if (!found) return false;
+    HGLOBAL loaded = LoadResource(instance_, found);
+    const void* image = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = SizeofResource(instance_, found);
+    if (!image || size == 0) return false;
+    kit_.reset(player::loadKit(image, size));
+    return kit_ != nullptr;
+}
+
+// One attempt at the password, when the project has one.
+bool Application::passwordAccepted() {
+    if (!settings_.passwordRequired) return true;
+    return checkPassword(instance_, payload::toWide(settings_.applicationTitle), payload::toWide(settings_.password));
+}
+
+// The extension libraries of the project are written into the workspace here once the extension
+// loader exists; a project without them has nothing to write.
+bool Application::writeExtensionImages() { return true; }
+
+// Loads the extension libraries of the workspace (failing that, of the current directory) and
+// starts the command thread that pulses the modules. Until the extension loader exists there is
+// nothing to load, and the thread is started once; a thread that cannot be created leaves the
+// modules without pulses, which does not stop the application.
+void Application::loadExtensionsAndStartCommandThread() { bridge::startCommandThread(registry_); }
+
+void Application::createMenus() {
+    mainMenu_.reset(newMenuBar());
+    secondMenu_.reset(newMenuBar());
+}
+
+// The built-in modules in their fixed order; the Application, Kiosk and Timer modules join as
+// they are built.
+bool Application::registerBuiltInModules() {
+    platform_ = std::make_unique<Win32PlatformServices>();
+    executor_ = std::make_unique<bridge::CommandExecutor>(registry_, *platform_);
+    libraryModule_ = std::make_unique<LibraryModule>(settings_.embeddedFiles);
+    screensaverModule_ = std::make_unique<ScreensaverModule>();
+    BuiltInModules builtIn;
+    builtIn.library = libraryModule_.get();
+    builtIn.screensaver = screensaverModule_.get();
+    return vyn::registerBuiltInModules(registry_, settings_.applicationMode, builtIn);
+}
+
+// The tray icon is added here (trayIconAtStart) once the tray exists.
+void Application::addTrayIconAtStart() {}
+
+// Without a voice the application still runs; the movie's speech then says nothing.
+void Application::createVoice() {
+    if (FAILED(CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, kIidSpVoice, voice_.putVoid()))) voice_.reset();
+}
+
+bool Application::initialiseDisplayModes() {
+    return displayModes_.initialise(mainForm_ ? mainForm_->getWindow() : nullptr);
+}
+
+// The module table is complete: the command thread may pulse the modules from now on. The
+// workspaces of runs that were killed or crashed are removed behind start-up, never in its way.
+void Application::finishStartup() {
+    registry_.setStartupFinished(&displayModes_);
+    workspaceSweep_.start([temp = util::tempDirectory()](util::WorkerThread& thread) {
+        util::removeAbandonedWorkspaces(temp, [&thread] { return !thread.waitForQuit(0); });
+    });
+}
+
+// ----- Forms -----------------------------------------------------------------------------------
+
 forms::FormServices Application::formServices() {
     forms::FormServices services;
-    services.kit = kit_;
-    services.applicationOwnerWindow = hiddenOwnerWindow_;
+    services.kit = kit_.get();
+    services.applicationOwnerWindow = hiddenOwnerWindow_.get();
     services.applicationMode = settings_.applicationMode;
-    services.registry = &registry_;
     // The splash screen is shown here once it exists; until then the main window comes at once.
     services.beforeMainWindow = nullptr;
     services.resourceModule = instance_;
@@ -73,132 +170,14 @@ forms::FormServices Application::formServices() {
     return services;
 }
 
-std::vector<HWND> Application::formWindows() {
-    std::vector<HWND> windows;
-    for (const auto& form : forms_) windows.push_back(form->getWindow());
-    return windows;
-}
-
-void Application::minimize(int32_t formId) {
-    // Hiding the main form in the tray comes with the tray icon; until then every form is
-    // minimised in place.
-    // The main form's own minimise already follows its FormMinimize with AppMinimize; raising it
-    // once more here would hand the movie the same event twice.
-    bool mainFormRaised = false;
-    if (formId != 0) {
-        if (FormInterface* form = registry_.findForm(formId)) form->minimize();
-    } else {
-        for (const auto& form : forms_) {
-            if (form->getId() != 0) continue;
-            form->minimize();
-            mainFormRaised = true;
-        }
-    }
-    if (mainForm_ && !mainFormRaised) mainForm_->raiseAppMinimize();
-}
-
-// The tray icon, its menu and the context menu are not part of the runtime yet; their messages
-// and requests arrive here and are dropped until they are.
-void Application::trayMessage(forms::Form&, WPARAM, LPARAM) {}
-void Application::showContextMenu(int, int) {}
-void Application::menuItemChosen(forms::Form&, int) {}
-void Application::menuBarOpening(forms::Form&, HMENU) {}
-
-bool Application::start(HINSTANCE instance) {
-    // 1. The instance and the directory that the fallbacks below use.
-    instance_ = instance;
-    currentDirectory_ = util::currentDirectory();
-
-    // 2. The payload: behind our own image, else the companion file.
-    if (!findPayload(modulePath(), currentDirectory_, settings_)) return fail(StartFailure::NoPayload);
-    return startWithSettings();
-}
-
-bool Application::startWithSettings(HINSTANCE instance, payload::ProjectSettings settings) {
-    instance_ = instance;
-    currentDirectory_ = util::currentDirectory();
-    settings_ = std::move(settings);
-    return startWithSettings();
-}
-
-bool Application::startWithSettings() {
-    // 3.
-    screensaverMode_ = settings_.applicationMode == 1;
-    kioskMode_ = settings_.applicationMode == 2;
-
-    // 4. (Registered already when an earlier start in this process got this far.)
-    forms::registerFormWindowClass(instance_);
-
-    // 5. The player control carried as BIN 135.
-    kit_ = loadPlayerControl(instance_);
-    if (!kit_) return fail(StartFailure::PlayerControl);
-
-    // 6. One attempt at the password.
-    if (settings_.passwordRequired &&
-        !checkPassword(instance_, payload::toWide(settings_.applicationTitle), payload::toWide(settings_.password)))
-        return fail(StartFailure::Password);
-
-    // 7.
-    if (!workspace_.create()) return fail(StartFailure::Workspace);
-
-    // 8. Extension plug-ins are written into the workspace here once the plug-in loader exists;
-    //    a project without plug-ins has nothing to write.
-
-    // 9. Load the plug-ins of the workspace and start the command thread; on failure the same
-    //    with the current directory, whose result does not matter. The plug-in part is empty
-    //    until the loader exists, so this starts the command thread.
-    if (!bridge::startCommandThread(registry_)) bridge::startCommandThread(registry_);
-
-    // 10.
-    mainMenu_ = newMenuBar();
-    secondMenu_ = newMenuBar();
-
-    // 11.
-    title_ = payload::toWide(settings_.applicationTitle);
-    screensaverMode_ = settings_.applicationMode == 1;
-    kioskMode_ = settings_.applicationMode == 2;
-
-    // 12. The built-in modules: Application, Kiosk and Timer join as they are built.
-    platform_ = std::make_unique<Win32PlatformServices>();
-    executor_ = std::make_unique<bridge::CommandExecutor>(registry_, *platform_);
-    forms::setFlashCallHandler([this](const std::wstring& request) { return executor_->handleRequest(request); });
-    forms::setMainWindowDestroyedHandler([this] {
-        registry_.stopCommandThread();
-        registry_.shutdownModules();
-    });
-    libraryModule_ = std::make_unique<LibraryModule>(settings_.embeddedFiles);
-    screensaverModule_ = std::make_unique<ScreensaverModule>();
-    BuiltInModules builtIn;
-    builtIn.library = libraryModule_.get();
-    builtIn.screensaver = screensaverModule_.get();
-    if (!registerBuiltInModules(registry_, settings_.applicationMode, builtIn)) return fail(StartFailure::Modules);
-
-    // 13, 14.
-    if (!createStartupForms(settings_)) return fail(StartFailure::Forms);
-
-    // 15. The tray icon is added here (trayIconAtStart) once the tray exists.
-
-    // 16. The voice; without one the application still runs.
-    if (FAILED(CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, kIidSpVoice, reinterpret_cast<void**>(&voice_))))
-        voice_ = nullptr;
-
-    // 17.
-    if (!displayModes_.initialise(mainForm_ ? mainForm_->getWindow() : nullptr))
-        return fail(StartFailure::DisplayModes);
-
-    // 18.
-    registry_.setStartupFinished(&displayModes_);
-    return true;
-}
-
 bool Application::createStartupForms(const payload::ProjectSettings& settings) {
     if (!settings.showInTaskbar && !hiddenOwnerWindow_) {
-        hiddenOwnerWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, forms::kFormWindowClass, L"", 0, CW_USEDEFAULT,
-                                             CW_USEDEFAULT, 64, 64, nullptr, nullptr, instance_, nullptr);
+        hiddenOwnerWindow_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, forms::kFormWindowClass, L"", 0, CW_USEDEFAULT,
+                                                 CW_USEDEFAULT, 64, 64, nullptr, nullptr, instance_, nullptr));
     }
     const std::wstring flashVars = payload::toWide(settings.startupVariables());
     for (const payload::FormDefinition& definition : settings.forms) {
-        const HWND parent = mainForm_ ? mainForm_->getWindow() : hiddenOwnerWindow_;
+        const HWND parent = mainForm_ ? mainForm_->getWindow() : hiddenOwnerWindow_.get();
         const int32_t id = formCounter_++;
         forms_.push_back(std::make_unique<forms::Form>(id, parent, instance_, formServices()));
         forms::Form* form = forms_.back().get();
@@ -231,13 +210,13 @@ bool Application::createForm(const std::wstring& formName, const std::wstring& m
     payload::FormDefinition definition;
     definition.name = payload::fromWide(formName);
     definition.centered = false;
-    definition.positionUnit = 0;
+    definition.positionUnit = payload::kUnitPixels;
     definition.x = x;
     definition.y = y;
-    definition.sizeUnit = 0;
+    definition.sizeUnit = payload::kUnitPixels;
     definition.width = width;
     definition.height = height;
-    definition.formKind = 0;
+    definition.formKind = payload::kFormKindOrdinary;
     definition.borderStyle = 0;
     if (styleName == L"standard") definition.borderStyle = 0;
     else if (styleName == L"sizeablestandard") definition.borderStyle = 1;
@@ -245,10 +224,10 @@ bool Application::createForm(const std::wstring& formName, const std::wstring& m
     else if (styleName == L"sizeabletool") definition.borderStyle = 3;
     else if (styleName == L"dialog") definition.borderStyle = 4;
     else if (styleName == L"noborder") definition.borderStyle = 5;
-    else if (styleName == L"transparent") definition.formKind = 3;
+    else if (styleName == L"transparent") definition.formKind = payload::kFormKindTransparent;
     definition.popupStyle = false;
     definition.maximizeBox = definition.minimizeBox = definition.systemMenu = true;
-    definition.windowState = 0;
+    definition.windowState = payload::kWindowStateNormal;
     definition.scaleToWindow = true;
     definition.keepAspectRatio = false;
     definition.visibleAtStart = true;
@@ -271,6 +250,8 @@ bool Application::createForm(const std::wstring& formName, const std::wstring& m
     return true;
 }
 
+// ----- The message loop and shutdown -----------------------------------------------------------
+
 int Application::run() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -289,10 +270,7 @@ int Application::run() {
 void Application::shutdown() {
     // The tray icon is removed here, and once more after the forms, once the tray exists.
 
-    if (voice_) {
-        voice_->Release();
-        voice_ = nullptr;
-    }
+    voice_.reset();
 
     // In list order: the main form first; its window takes the modules down as it goes.
     while (!forms_.empty()) {
@@ -301,30 +279,59 @@ void Application::shutdown() {
     }
     mainForm_ = nullptr;
 
-    if (kioskLibrary_) {
-        FreeLibrary(kioskLibrary_);
-        kioskLibrary_ = nullptr;
-    }
-    if (hiddenOwnerWindow_) {
-        DestroyWindow(hiddenOwnerWindow_);
-        hiddenOwnerWindow_ = nullptr;
-    }
-    if (mainMenu_) DestroyMenu(mainMenu_);
-    if (secondMenu_) DestroyMenu(secondMenu_);
-    mainMenu_ = secondMenu_ = nullptr;
-    if (kit_) {
-        player::unloadKit(kit_);
-        kit_ = nullptr;
-    }
+    kioskLibrary_.reset();
+    hiddenOwnerWindow_.reset();
+    mainMenu_.reset();
+    secondMenu_.reset();
+    kit_.reset();
     registry_.stopCommandThread();
-    if (executor_) {
-        // The forms are gone; nothing may reach this application through them any more.
-        forms::setFlashCallHandler(nullptr);
-        forms::setMainWindowDestroyedHandler(nullptr);
-    }
-
+    workspaceSweep_.stop();
     workspace_.clean();
 }
+
+// ----- What the forms ask of the application ---------------------------------------------------
+
+std::wstring Application::flashCall(forms::Form&, const std::wstring& request) {
+    return executor_ ? executor_->handleRequest(request) : std::wstring();
+}
+
+void Application::mainWindowDestroyed() {
+    registry_.stopCommandThread();
+    registry_.shutdownModules();
+}
+
+void Application::formClosed(forms::Form& form) { registry_.removeForm(form.getId()); }
+
+void Application::closeMainForm() {
+    if (mainForm_) mainForm_->close();
+}
+
+std::vector<HWND> Application::formWindows() {
+    std::vector<HWND> windows;
+    for (const auto& form : forms_) windows.push_back(form->getWindow());
+    return windows;
+}
+
+void Application::minimize(int32_t formId) {
+    // Hiding the main form in the tray comes with the tray icon; until then every form is
+    // minimised in place. The main form's own minimise already follows its FormMinimize with
+    // AppMinimize; raising it once more here would hand the movie the same event twice.
+    bool mainFormRaised = false;
+    if (formId != 0) {
+        if (FormInterface* form = registry_.findForm(formId)) form->minimize();
+    } else if (mainForm_) {
+        mainForm_->minimize();
+        mainFormRaised = true;
+    }
+    if (mainForm_ && !mainFormRaised) mainForm_->raiseAppMinimize();
+}
+
+// The tray icon, its menu and the context menu are not part of the runtime yet; their messages
+// and requests arrive here and are dropped until they are.
+void Application::trayMessage(forms::Form&, WPARAM, LPARAM) {}
+void Application::showContextMenu(int, int) {}
+void Application::menuItemChosen(forms::Form&, int) {}
+void Application::menuBarOpening(forms::Form&, HMENU) {}
 
 // ----- Services --------------------------------------------------------------------------------
 
@@ -343,19 +350,17 @@ void Application::setTitle(const std::wstring& text) {
 }
 
 void Application::bringToFront() {
-    if (mainForm_)
-        SetWindowPos(mainForm_->getWindow(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    if (mainForm_) SetWindowPos(mainForm_->getWindow(), HWND_TOPMOST, 0, 0, 0, 0, kTopmostFlags);
 }
 
 void Application::sendToBack() {
-    if (mainForm_)
-        SetWindowPos(mainForm_->getWindow(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    if (mainForm_) SetWindowPos(mainForm_->getWindow(), HWND_NOTOPMOST, 0, 0, 0, 0, kTopmostFlags);
 }
 
 int32_t Application::applicationModeNow() const {
-    if (screensaverMode_) return 1;
-    if (kioskMode_) return 2;
-    return 0;
+    if (screensaverMode_) return payload::kApplicationModeScreensaver;
+    if (kioskMode_) return payload::kApplicationModeKiosk;
+    return payload::kApplicationModeNormal;
 }
 
 std::wstring Application::modulePath() {

@@ -12,8 +12,12 @@
 
 #include "app/display_mode_service.h"
 #include "forms/form.h"
-#include "sdk/runtime_module.h"
+#include "modules/win32/application_services.h"
 #include "payload/settings.h"
+#include "player/player_kit.h"
+#include "sdk/runtime_module.h"
+#include "util/win32_owners.h"
+#include "util/worker_thread.h"
 #include "util/workspace.h"
 
 namespace vyn {
@@ -21,11 +25,10 @@ class ModuleRegistry;
 }
 namespace vyn::bridge {
 class CommandExecutor;
-}
+class PlatformServices;
+}  // namespace vyn::bridge
 
 namespace vyn::app {
-
-class Win32PlatformServices;
 
 // Why start-up ended early; the process then exits with -1 whatever the reason.
 enum class StartFailure {
@@ -40,22 +43,19 @@ enum class StartFailure {
     DisplayModes,
 };
 
-class Application : private forms::FormHost {
+class Application : public modules::ApplicationServices, private forms::FormHost {
 public:
-    // The application of this process, made on first use and destroyed at process exit.
-    static Application& instance();
-
     // Initialises COM for the thread. The registry is the one the forms and modules use.
     explicit Application(ModuleRegistry& registry);
     // Runs shutdown and uninitialises COM.
-    ~Application();
+    ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     // The start-up sequence; false at the first failed step.
     bool start(HINSTANCE instance);
-    // The same from step 3 on, with settings that were read already (for tests and tools that
-    // hold a record in memory).
+    // The same from the payload on, with settings that were read already (for tests and tools
+    // that hold a record in memory).
     bool startWithSettings(HINSTANCE instance, payload::ProjectSettings settings);
     StartFailure startFailure() const { return startFailure_; }
 
@@ -68,55 +68,80 @@ public:
 
     // One form per form definition, in stream order.
     bool createStartupForms(const payload::ProjectSettings& settings);
-    // A form that the movie asks for at run time; nothing of it remains when this fails.
-    bool createForm(const std::wstring& formName, const std::wstring& movieFile, int x, int y, int width, int height,
-                    const std::wstring& styleName);
 
-    // Services for the runtime modules.
-    void exit();
-    void exitWithCode(int32_t code);
-    void setTitle(const std::wstring& text);
-    void bringToFront();
-    void sendToBack();
-    int32_t applicationModeNow() const;
+    // ----- Services for the runtime modules -------------------------------------------------
+    bool createForm(const std::wstring& formName, const std::wstring& movieFile, int x, int y, int width, int height,
+                    const std::wstring& styleName) override;
+    void exit() override;
+    void exitWithCode(int32_t code) override;
+    const std::wstring& title() const override { return title_; }
+    void setTitle(const std::wstring& text) override;
+    void bringToFront() override;
+    void sendToBack() override;
+    int32_t applicationModeNow() const override;
+    std::wstring executablePath() const override { return modulePath(); }
+    std::wstring executableFileName() const override { return moduleFileName(); }
+    // Minimising a form by its id: the form itself, or for id 0 the main form; AppMinimize is
+    // raised on the main form in every case.
+    void minimize(int32_t formId) override;
+    forms::Form* mainForm() const override { return mainForm_; }
+    HINSTANCE instanceHandle() const override { return instance_; }
+    const payload::ProjectSettings& settings() const override { return settings_; }
+
+    // The full path of the running executable (a buffer of 1024 characters), and its file name
+    // after the last backslash (a buffer of 260 characters); empty when the system's answer does
+    // not fit.
     static std::wstring modulePath();
     static std::wstring moduleFileName();
 
-    // State that the modules and later parts of start-up read.
-    HINSTANCE instanceHandle() const { return instance_; }
-    const payload::ProjectSettings& settings() const { return settings_; }
-    const std::wstring& title() const { return title_; }
+    // State that the modules, later parts of start-up and the tests read.
     const std::wstring& workspacePath() const { return workspace_.path(); }
     util::Workspace& workspace() { return workspace_; }
-    forms::Form* mainForm() const { return mainForm_; }
     const std::vector<std::unique_ptr<forms::Form>>& forms() const { return forms_; }
-    HWND hiddenOwnerWindow() const { return hiddenOwnerWindow_; }
-    HMENU mainMenu() const { return mainMenu_; }
-    HMENU secondMenu() const { return secondMenu_; }
+    HWND hiddenOwnerWindow() const { return hiddenOwnerWindow_.get(); }
+    HMENU mainMenu() const { return mainMenu_.get(); }
+    HMENU secondMenu() const { return secondMenu_.get(); }
     bool screensaverMode() const { return screensaverMode_; }
     bool kioskMode() const { return kioskMode_; }
     int32_t exitCode() const { return exitCode_; }
-    IUnknown* voice() const { return voice_; }
+    IUnknown* voice() const { return voice_.get(); }
     DisplayModeService& displayModes() { return displayModes_; }
-    HMODULE kioskLibrary() const { return kioskLibrary_; }
-    player::Kit* kit() const { return kit_; }
-    void setKioskLibrary(HMODULE library) { kioskLibrary_ = library; }
+    HMODULE kioskLibrary() const { return kioskLibrary_.get(); }
+    void setKioskLibrary(HMODULE library) { kioskLibrary_.reset(library); }
+    player::Kit* kit() const { return kit_.get(); }
 
     // The result that a modal form's movie leaves (showModal answers it); the Application
     // module sets it.
     void setModalResult(const std::wstring& result) { modalResult_ = result; }
-    // Minimising a form by its id: the form itself, or for id 0 the main form; AppMinimize is
-    // raised on the main form in every case.
-    void minimize(int32_t formId);
     // The movie function that a click on a balloon tip calls.
     void setBalloonCallback(const std::wstring& name) { balloonCallback_ = name; }
 
 private:
+    // The steps of start-up, in their order; each that can fail says so by its result.
+    bool runStartupSteps();
+    bool readPayload();
+    void takeModesFromSettings();
+    bool loadPlayerControl();
+    bool passwordAccepted();
+    bool writeExtensionImages();
+    void loadExtensionsAndStartCommandThread();
+    void createMenus();
+    bool registerBuiltInModules();
+    void addTrayIconAtStart();
+    void createVoice();
+    bool initialiseDisplayModes();
+    void finishStartup();
     bool fail(StartFailure reason);
-    bool startWithSettings();
-    forms::FormServices formServices();
 
-    // What the forms ask of the application.
+    forms::FormServices formServices();
+    // Takes a form out of the list and the registry and destroys it.
+    void discardForm(forms::Form* form);
+
+    // ----- What the forms ask of the application (FormHost) ------------------------------------
+    std::wstring flashCall(forms::Form& form, const std::wstring& request) override;
+    void mainWindowDestroyed() override;
+    void formClosed(forms::Form& form) override;
+    void closeMainForm() override;
     void clearModalResult() override { modalResult_.clear(); }
     std::wstring modalResult() override { return modalResult_; }
     std::vector<HWND> formWindows() override;
@@ -126,8 +151,8 @@ private:
     void showContextMenu(int screenX, int screenY) override;
     void menuItemChosen(forms::Form& form, int itemId) override;
     void menuBarOpening(forms::Form& form, HMENU menu) override;
-    // Takes a form out of the list and the registry and destroys it.
-    void discardForm(forms::Form* form);
+
+    using KitOwner = std::unique_ptr<player::Kit, decltype(&player::unloadKit)>;
 
     ModuleRegistry& registry_;
     bool comInitialised_ = false;
@@ -136,20 +161,23 @@ private:
     payload::ProjectSettings settings_;
     std::wstring title_;
     util::Workspace workspace_;
+    // Removes the workspaces that killed or crashed runs left behind, beside the running
+    // application.
+    util::WorkerThread workspaceSweep_;
     std::vector<std::unique_ptr<forms::Form>> forms_;
     int32_t formCounter_ = 0;
     forms::Form* mainForm_ = nullptr;
-    HWND hiddenOwnerWindow_ = nullptr;
-    HMENU mainMenu_ = nullptr;
-    HMENU secondMenu_ = nullptr;
+    util::OwnedWindow hiddenOwnerWindow_;
+    util::OwnedMenu mainMenu_;
+    util::OwnedMenu secondMenu_;
     bool screensaverMode_ = false;
     bool kioskMode_ = false;
     int32_t exitCode_ = 0;
-    IUnknown* voice_ = nullptr;
-    HMODULE kioskLibrary_ = nullptr;
+    util::ComPtr<IUnknown> voice_;
+    util::OwnedLibrary kioskLibrary_;
     DisplayModeService displayModes_;
-    player::Kit* kit_ = nullptr;
-    std::unique_ptr<Win32PlatformServices> platform_;
+    KitOwner kit_{nullptr, &player::unloadKit};
+    std::unique_ptr<bridge::PlatformServices> platform_;
     std::unique_ptr<bridge::CommandExecutor> executor_;
     // Built-in modules live as long as the application; the registry only refers to them.
     std::unique_ptr<RuntimeModule> libraryModule_;

@@ -18,15 +18,14 @@ HRESULT WINAPI countMode(LPDDSURFACEDESC, LPVOID context) {
 
 bool DisplayModeService::initialise(HWND window) {
     release();
-    if (FAILED(DirectDrawCreate(nullptr, &directDraw_, nullptr)) || !directDraw_) {
+    if (FAILED(DirectDrawCreate(nullptr, directDraw_.put(), nullptr)) || !directDraw_) {
         failure_ = L"DirectDrawCreate";
-        directDraw_ = nullptr;
+        directDraw_.reset();
         return false;
     }
-    if (FAILED(directDraw_->QueryInterface(kIidDirectDraw2, reinterpret_cast<void**>(&directDraw2_))) ||
-        !directDraw2_) {
+    if (FAILED(directDraw_->QueryInterface(kIidDirectDraw2, directDraw2_.putVoid())) || !directDraw2_) {
         failure_ = L"QueryInterface(IDirectDraw2)";
-        directDraw2_ = nullptr;
+        directDraw2_.reset();
         return false;
     }
     if (FAILED(directDraw2_->EnumDisplayModes(DDEDM_REFRESHRATES, nullptr, &modeCount_, countMode))) {
@@ -41,10 +40,8 @@ bool DisplayModeService::initialise(HWND window) {
 }
 
 void DisplayModeService::release() {
-    if (directDraw2_) directDraw2_->Release();
-    if (directDraw_) directDraw_->Release();
-    directDraw2_ = nullptr;
-    directDraw_ = nullptr;
+    directDraw2_.reset();
+    directDraw_.reset();
     modeCount_ = 0;
 }
 

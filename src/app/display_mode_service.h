@@ -3,11 +3,11 @@
 #pragma once
 
 #include <windows.h>
+#include <ddraw.h>
 
 #include <string>
 
-struct IDirectDraw;
-struct IDirectDraw2;
+#include "util/win32_owners.h"
 
 namespace vyn::app {
 
@@ -25,12 +25,12 @@ public:
     void release();
 
     int displayModeCount() const { return modeCount_; }
-    IDirectDraw2* directDraw() const { return directDraw2_; }
+    IDirectDraw2* directDraw() const { return directDraw2_.get(); }
     const std::wstring& failure() const { return failure_; }
 
 private:
-    IDirectDraw* directDraw_ = nullptr;
-    IDirectDraw2* directDraw2_ = nullptr;
+    util::ComPtr<IDirectDraw> directDraw_;
+    util::ComPtr<IDirectDraw2> directDraw2_;
     int modeCount_ = 0;
     std::wstring failure_;
 };

@@ -1,14 +1,16 @@
-// The start-up password prompt (dialog resource 150): one masked edit control and OK/Cancel.
+// The start-up password prompt (the password dialog resource): one masked edit control and OK/Cancel.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "resources/resource_ids.h"
+
 namespace vyn::app {
 
-inline constexpr int kPasswordDialogId = 150;
-inline constexpr int kPasswordEditId = 1000;
+inline constexpr int kPasswordDialogId = VYN_DIALOG_PASSWORD;
+inline constexpr int kPasswordEditId = VYN_CONTROL_PASSWORD_EDIT;
 
 struct PasswordAnswer {
     INT_PTR button = 0;  // IDOK, IDCANCEL, or what DialogBoxParamW gave when it could not show

@@ -12,7 +12,7 @@ int Win32PlatformServices::showMessage(const std::wstring& text, const std::wstr
 }
 
 void Win32PlatformServices::debugOutput(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
-std::wstring Win32PlatformServices::moduleFileName() { return Application::modulePath(); }
+std::wstring Win32PlatformServices::modulePath() { return Application::modulePath(); }
 int Win32PlatformServices::screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int Win32PlatformServices::screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 std::wstring Win32PlatformServices::specialFolderPath(int csidl) { return util::specialFolderPath(csidl); }

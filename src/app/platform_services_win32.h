@@ -9,7 +9,7 @@ class Win32PlatformServices : public bridge::PlatformServices {
 public:
     int showMessage(const std::wstring& text, const std::wstring& caption, uint16_t kind) override;
     void debugOutput(const std::wstring& text) override;
-    std::wstring moduleFileName() override;
+    std::wstring modulePath() override;
     int screenWidth() override;
     int screenHeight() override;
     std::wstring specialFolderPath(int csidl) override;

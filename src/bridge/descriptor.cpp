@@ -137,25 +137,25 @@ const std::vector<SystemPathProperty> kSystemPathProperties = {
     // clang-format on
 };
 
-std::wstring applicationPathOf(const std::wstring& moduleFileName) {
-    size_t lastBackslash = moduleFileName.rfind(L'\\');
+std::wstring applicationPathOf(const std::wstring& modulePath) {
+    size_t lastBackslash = modulePath.rfind(L'\\');
     if (lastBackslash == std::wstring::npos) return {};
-    std::wstring path = moduleFileName.substr(0, lastBackslash + 1);
+    std::wstring path = modulePath.substr(0, lastBackslash + 1);
     replaceAll(path, L"\\\\", L"\\");
     if (!path.empty() && path.front() == L'\\') path.insert(0, 1, L'\\');
     return path;
 }
 
-std::wstring applicationFilenameOf(const std::wstring& moduleFileName) {
-    size_t lastBackslash = moduleFileName.rfind(L'\\');
-    return lastBackslash == std::wstring::npos ? moduleFileName : moduleFileName.substr(lastBackslash + 1);
+std::wstring applicationFilenameOf(const std::wstring& modulePath) {
+    size_t lastBackslash = modulePath.rfind(L'\\');
+    return lastBackslash == std::wstring::npos ? modulePath : modulePath.substr(lastBackslash + 1);
 }
 
 DescriptorValues computeDescriptorValues(PlatformServices& platform) {
     DescriptorValues values;
-    const std::wstring moduleFileName = platform.moduleFileName();
-    values.applicationPath = applicationPathOf(moduleFileName);
-    values.applicationFilename = applicationFilenameOf(moduleFileName);
+    const std::wstring modulePath = platform.modulePath();
+    values.applicationPath = applicationPathOf(modulePath);
+    values.applicationFilename = applicationFilenameOf(modulePath);
     values.screenWidth = platform.screenWidth();
     values.screenHeight = platform.screenHeight();
     for (const SystemPathProperty& property : kSystemPathProperties) {

@@ -36,9 +36,9 @@ extern const std::vector<SystemPathProperty> kSystemPathProperties;
 // The executable's folder as the descriptor gives it: the file name cut after its last backslash,
 // every pair of backslashes made one, and a leading backslash doubled again so that a network
 // path keeps its two. No backslash at all gives the empty text.
-std::wstring applicationPathOf(const std::wstring& moduleFileName);
+std::wstring applicationPathOf(const std::wstring& modulePath);
 // The part after the last backslash (the whole text when there is none).
-std::wstring applicationFilenameOf(const std::wstring& moduleFileName);
+std::wstring applicationFilenameOf(const std::wstring& modulePath);
 
 // Asks the platform for every computed value. A special folder that cannot be found gives a lone
 // backslash.

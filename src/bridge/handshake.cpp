@@ -7,8 +7,9 @@ namespace vyn::bridge {
 
 std::wstring formListText(const ModuleRegistry& registry, int32_t callingFormId) {
     std::vector<FormListEntry> entries;
-    entries.reserve(registry.forms().size());
-    for (const auto& [id, form] : registry.forms()) entries.push_back({id, form->name, form->transparent});
+    const auto forms = registry.forms();
+    entries.reserve(forms.size());
+    for (const auto& [id, form] : forms) entries.push_back({id, form->name, form->transparent});
     return formListText(entries, callingFormId);
 }
 

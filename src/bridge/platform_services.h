@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "util/message_kind.h"
+
 namespace vyn::bridge {
 
-// Message box kind codes: the low byte selects the icon, the high byte the buttons.
-enum MessageKind : uint16_t {
-    kMessageIconWarning = 0x08,
-    kMessageButtonsOk = 0x100,
-    kMessageRuntimeError = kMessageButtonsOk | kMessageIconWarning,  // 0x108
-};
+// The message box of a command that names no module or method.
+inline constexpr uint16_t kMessageRuntimeError = util::kButtonsOk | util::kIconWarning;  // 0x108
 
 inline const std::wstring kRuntimeErrorCaption = L"RUNTIME ERROR";
 
@@ -24,8 +22,8 @@ public:
     virtual int showMessage(const std::wstring& text, const std::wstring& caption, uint16_t kind) = 0;
     // Writes a text to the debugger output.
     virtual void debugOutput(const std::wstring& text) = 0;
-    // The full file name of the running executable.
-    virtual std::wstring moduleFileName() = 0;
+    // The full path of the running executable, file name included.
+    virtual std::wstring modulePath() = 0;
     // The primary screen's size in pixels.
     virtual int screenWidth() = 0;
     virtual int screenHeight() = 0;
@@ -34,6 +32,19 @@ public:
     virtual std::wstring specialFolderPath(int csidl) = 0;
     // The system's temporary directory as the system gives it (ending with a backslash).
     virtual std::wstring tempDirectory() = 0;
+};
+
+// A platform that has nothing: no message box is shown (the answer is OK), nothing is written, and
+// every path and size is empty. Tools, benchmarks and tests start from it.
+class NullPlatformServices : public PlatformServices {
+public:
+    int showMessage(const std::wstring&, const std::wstring&, uint16_t) override { return util::kResultOk; }
+    void debugOutput(const std::wstring&) override {}
+    std::wstring modulePath() override { return {}; }
+    int screenWidth() override { return 0; }
+    int screenHeight() override { return 0; }
+    std::wstring specialFolderPath(int) override { return {}; }
+    std::wstring tempDirectory() override { return {}; }
 };
 
 }  // namespace vyn::bridge

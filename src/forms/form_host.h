@@ -1,6 +1,9 @@
-// What a form asks of the application that owns it: the services that live per application
-// rather than per form (the modal result, the list of forms, minimising, the tray, the menus).
-// The application implements it; a form without a host (tests, tools) does without these.
+// What a form asks of the application that owns it: the services that live per application rather
+// than per form (the script bridge, the modal result, the list of forms, minimising, the tray, the
+// menus). The application implements it; a form always has a host, the null host when it is made
+// without an application (tools and tests), which answers every request with "nothing".
+//
+// Every call comes from the form's window procedures or operations, on the user-interface thread.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +18,16 @@ class Form;
 class FormHost {
 public:
     virtual ~FormHost() = default;
+
+    // The movie of the form made a call (the player's XML request text); the result is the reply
+    // text to hand back to the player ("<string>...</string>"), or empty for none.
+    virtual std::wstring flashCall(Form& form, const std::wstring& request) = 0;
+    // The main form's window is being destroyed: the module work of the application ends with it.
+    virtual void mainWindowDestroyed() = 0;
+    // A child form was closed: it leaves the table of forms that commands can reach.
+    virtual void formClosed(Form& form) = 0;
+    // A key or the mouse ended a screen saver shown in one of the forms: the main form closes.
+    virtual void closeMainForm() = 0;
 
     // The result a modal form's movie leaves with the Application module.
     virtual void clearModalResult() = 0;
@@ -35,6 +48,26 @@ public:
     virtual void menuItemChosen(Form& form, int itemId) = 0;
     // The form's own menu bar is about to open.
     virtual void menuBarOpening(Form& form, HMENU menu) = 0;
+};
+
+// The host of a form without an application.
+class NullFormHost : public FormHost {
+public:
+    static NullFormHost& instance();
+
+    std::wstring flashCall(Form&, const std::wstring&) override { return {}; }
+    void mainWindowDestroyed() override {}
+    void formClosed(Form&) override {}
+    void closeMainForm() override {}
+    void clearModalResult() override {}
+    std::wstring modalResult() override { return {}; }
+    std::vector<HWND> formWindows() override { return {}; }
+    void minimizeRequested(int) override {}
+    void trayMessage(Form&, WPARAM, LPARAM) override {}
+    std::wstring balloonCallback() override { return {}; }
+    void showContextMenu(int, int) override {}
+    void menuItemChosen(Form&, int) override {}
+    void menuBarOpening(Form&, HMENU) override {}
 };
 
 }  // namespace vyn::forms

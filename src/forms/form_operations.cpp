@@ -1,12 +1,11 @@
-// The operations that modules, extension libraries and the script bridge call on a form.
+// The operations that modules, extension libraries and the script bridge call on a form, in the
+// order of the form interface.
 #include <cwchar>
 #include <vector>
 
 #include "bridge/movie_delivery.h"
 #include "forms/form.h"
 #include "forms/form_layout.h"
-#include "forms/form_events.h"
-#include "player/player_kit.h"
 
 namespace vyn::forms {
 
@@ -14,25 +13,16 @@ namespace {
 
 int readNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
-RECT windowRect(HWND window) {
-    RECT r = {};
-    if (window) GetWindowRect(window, &r);
-    return r;
-}
-
-void switchStyleBit(HWND window, LONG_PTR bit, bool on) {
-    if (!window) return;
-    LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-    style = on ? (style | bit) : (style & ~bit);
-    SetWindowLongPtrW(window, GWL_STYLE, style);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-}
-
 }  // namespace
 
-// ----- Identity --------------------------------------------------------------------------------
+int Form::getId() { return id_; }
+HWND Form::getWindow() { return window_.handle(); }
+HINSTANCE Form::getInstance() { return instance_; }
+HWND Form::getPlayerWindow() { return player_.inputWindow(); }
+bool Form::isTopmost() { return window_.hasStyle(kTopmost); }
+const wchar_t* Form::getDefinedTitle() { return title_.c_str(); }
 
-bool Form::isTopmost() { return (styleFlags_ & kTopmost) != 0; }
+void Form::setShapeFromFileAt(const std::wstring& path, int x, int y) { window_.setShapeFromFile(path, x, y); }
 
 // ----- Calls into the movie --------------------------------------------------------------------
 
@@ -46,263 +36,77 @@ void Form::callMovieFunction2(const std::wstring& functionName, const std::wstri
     callMovieFunction(functionName, argumentText, delimiter);
 }
 
-bool Form::sendInvokeText(const std::wstring& invokeText) {
-    if (!player_) return true;
-    wchar_t reply[1024] = {};
-    DWORD length = 1023;
-    player::callFunction(player_, invokeText.c_str(), reply, &length);
-    return true;
+void Form::setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight, const std::wstring& minWidth,
+                         const std::wstring& minHeight) {
+    window_.setSizeLimits(readNumber(maxWidth), readNumber(maxHeight), readNumber(minWidth), readNumber(minHeight));
 }
 
-bool Form::setCallVariable(const std::wstring& functionName, const std::wstring& joinedArguments) {
-    if (!player_) return true;
-    const std::wstring value = functionName + L"!}}v{}!" + joinedArguments;
-    return SUCCEEDED(player::setVariable(player_, L"vyn.__callFunction", value.c_str()));
+void Form::disableFileDrop() {
+    if (window_) DragAcceptFiles(window_.handle(), FALSE);
 }
 
-// ----- Player ----------------------------------------------------------------------------------
-
-void Form::gotoFrame(const std::wstring& frame) { player::gotoFrame(player_, readNumber(frame)); }
-void Form::gotoLabel(const std::wstring& label) { player::tGotoLabel(player_, L"/", label.c_str()); }
-void Form::setBaseURL(const std::wstring& url) { player::putBase(player_, url.c_str()); }
-void Form::setBGColor(const std::wstring& colour) { player::putBGColor(player_, colour.c_str()); }
-void Form::setVariable(const std::wstring& n, const std::wstring& value) {
-    player::setVariable(player_, n.c_str(), value.c_str());
-}
-bool Form::setScaleMode(int mode) { return SUCCEEDED(player::putScaleMode(player_, mode)); }
-bool Form::setAlignMode(int mode) { return SUCCEEDED(player::putAlignMode(player_, mode)); }
-bool Form::loadMovie(int layer, const std::wstring& url) {
-    return SUCCEEDED(player::loadMovie(player_, layer, url.c_str()));
-}
-bool Form::setBase(const std::wstring& url) { return SUCCEEDED(player::putBase(player_, url.c_str())); }
-
-bool Form::setVariableChecked(const std::wstring& n, const std::wstring& value) {
-    return SUCCEEDED(player::setVariable(player_, n.c_str(), value.c_str()));
+void Form::enableFileDrop() {
+    if (window_) DragAcceptFiles(window_.handle(), TRUE);
 }
 
-std::wstring Form::getVariable(const std::wstring& n) {
-    DWORD length = 0;
-    if (FAILED(player::getVariable(player_, n.c_str(), nullptr, &length)) || length == 0) return std::wstring();
-    std::vector<wchar_t> buffer(length, L'\0');
-    if (FAILED(player::getVariable(player_, n.c_str(), buffer.data(), &length))) return std::wstring();
-    return std::wstring(buffer.data());
-}
-
-// ----- Window ----------------------------------------------------------------------------------
+void Form::gotoFrame(const std::wstring& frame) { player_.gotoFrame(readNumber(frame)); }
+void Form::gotoLabel(const std::wstring& label) { player_.gotoLabel(label); }
 
 void Form::hide() {
-    if (window_) ShowWindow(window_, SW_HIDE);
-    if (player_) ShowWindow(player_, SW_HIDE);
+    if (window_) ShowWindow(window_.handle(), SW_HIDE);
+    if (HWND player = player_.window()) ShowWindow(player, SW_HIDE);
 }
 
-void Form::show() {
-    if (window_) ShowWindow(window_, SW_SHOW);
-    if (player_) ShowWindow(player_, SW_SHOW);
-    if (transparent && player_) InvalidateRect(player_, nullptr, TRUE);
+void Form::clearShape() { window_.clearShape(); }
+void Form::setTitleBarHidden(const std::wstring& hidden) { window_.setTitleBarHidden(hidden != L"false"); }
+
+void Form::maximize() {
+    if (window_) ShowWindow(window_.handle(), SW_MAXIMIZE);
+    raiseFormMaximize();
+}
+
+void Form::minimize() {
+    if (window_) ShowWindow(window_.handle(), SW_SHOWMINIMIZED);
+    raiseFormMinimize();
+}
+
+void Form::restore() {
+    if (window_) ShowWindow(window_.handle(), SW_RESTORE);
+    raiseFormRestore();
 }
 
 void Form::focus() {
-    if (window_) SetFocus(window_);
+    if (window_) SetFocus(window_.handle());
 }
 
-int Form::getAlpha() {
-    if (transparent) {
-        int alpha = 0;
-        player::getAlpha(player_, &alpha);
-        return alpha;
+void Form::setStatusText(const std::wstring& text) { window_.setStatusText(text); }
+void Form::shake(const std::wstring& count) { window_.shake(readNumber(count)); }
+
+void Form::show() {
+    if (window_) ShowWindow(window_.handle(), SW_SHOW);
+    if (HWND player = player_.window()) {
+        ShowWindow(player, SW_SHOW);
+        if (transparent) InvalidateRect(player, nullptr, TRUE);
     }
-    return appliedAlpha_.load();
-}
-
-void Form::setAlpha(const std::wstring& alpha) { applyAlpha(readNumber(alpha)); }
-
-void Form::setTitle(const std::wstring& text) {
-    if (window_) SetWindowTextW(window_, text.c_str());
-}
-void Form::setTitle2(const std::wstring& text) { setTitle(text); }
-
-std::wstring Form::getTitle() {
-    wchar_t buffer[2048] = {};
-    if (window_) GetWindowTextW(window_, buffer, 2048);
-    return buffer;
-}
-
-bool Form::isVisible() { return window_ && IsWindowVisible(window_); }
-
-void Form::setVisible(const std::wstring& visible) {
-    if (visible == L"false") hide();
-    else show();
-}
-
-void Form::moveTo(int x, int y, int width, int height) {
-    if (window_) MoveWindow(window_, x, y, width, height, TRUE);
-}
-
-int Form::getX() { return windowRect(window_).left; }
-int Form::getY() { return windowRect(window_).top; }
-int Form::getWidth() {
-    const RECT r = windowRect(window_);
-    return r.right - r.left;
-}
-int Form::getHeight() {
-    const RECT r = windowRect(window_);
-    return r.bottom - r.top;
-}
-void Form::setX(const std::wstring& x) { moveTo(readNumber(x), getY(), getWidth(), getHeight()); }
-void Form::setY(const std::wstring& y) { moveTo(getX(), readNumber(y), getWidth(), getHeight()); }
-void Form::setWidth(const std::wstring& width) { moveTo(getX(), getY(), readNumber(width), getHeight()); }
-void Form::setHeight(const std::wstring& height) { moveTo(getX(), getY(), getWidth(), readNumber(height)); }
-
-std::wstring Form::getWindowState() {
-    const LONG_PTR style = window_ ? GetWindowLongPtrW(window_, GWL_STYLE) : 0;
-    if (style & WS_MAXIMIZE) return L"max";
-    if (style & WS_MINIMIZE) return L"min";
-    return L"nor";
-}
-
-void Form::setMaximizeButton(bool enabled) { switchStyleBit(window_, WS_MAXIMIZEBOX, enabled); }
-void Form::setMinimizeButton(bool enabled) { switchStyleBit(window_, WS_MINIMIZEBOX, enabled); }
-void Form::setSystemMenu(bool enabled) { switchStyleBit(window_, WS_SYSMENU, enabled); }
-
-// ----- Switches that are only recorded -----------------------------------------------------------
-
-void Form::enableExitHandler() { exitHandlerEnabled_ = true; }
-void Form::setMainMenuMode(const std::wstring& mode) { mainMenuMode = mode; }
-void Form::setExitOnMouseMove(bool exits) { exitOnMouseMove_ = exits; }
-void Form::setExitOnKey(bool exits) { exitOnKey_ = exits; }
-
-void Form::setMouseMode(const std::wstring& mode) {
-    if (mode == L"send") mouseMode_ = 0;
-    else if (mode == L"drag") mouseMode_ = 1;
-    else if (mode == L"ignore") mouseMode_ = 2;
 }
 
 // Places in the table of operations that have no effect.
 void Form::reserved25(const std::wstring&) {}
 void Form::reserved26(const std::wstring&) {}
-bool Form::reserved39() { return false; }
-void Form::reserved57(const std::wstring&) {}
-void Form::reserved59(const std::wstring&) {}
-void Form::reserved60(const std::wstring&) {}
 
-// ----- Events -----------------------------------------------------------------------------------
-
-void Form::deliverEvent(const EventCalls& calls) {
-    bridge::deliverToMovie(*this, calls.handler.function, calls.handler.argumentText, calls.handler.delimiter);
-    bridge::deliverToMovie(*this, calls.record.function, calls.record.argumentText, calls.record.delimiter);
-}
-
-FormSize Form::currentSize() const {
-    FormSize size;
-    if (!window_) return size;
-    RECT client = {};
-    GetClientRect(window_, &client);
-    const RECT r = windowRect(window_);
-    size.clientWidth = client.right - client.left;
-    size.clientHeight = client.bottom - client.top;
-    size.width = r.right - r.left;
-    size.height = r.bottom - r.top;
-    return size;
-}
-
-void Form::raiseFormChangeFocus(bool gained) { deliverEvent(formChangeFocusEventCalls(name, gained)); }
-void Form::raiseAppChangeFocus(bool active) { deliverEvent(appChangeFocusEventCalls(active)); }
-void Form::raiseAppExit() { deliverEvent(appExitEventCalls()); }
-void Form::raiseFormClose() { deliverEvent(formCloseEventCalls()); }
-void Form::raiseFormMaximize() { deliverEvent(sizeEventCalls(SizeEvent::Maximize, name, currentSize())); }
-void Form::raiseFormResize() { deliverEvent(sizeEventCalls(SizeEvent::Resize, name, currentSize())); }
-void Form::raiseAppMinimize() { deliverEvent(appMinimizeEventCalls()); }
-void Form::raiseAppRestore() { deliverEvent(appRestoreEventCalls()); }
-void Form::raiseEdgeHit(Edge edge) { deliverEvent(edgeHitEventCalls(edge)); }
-
-void Form::raiseFormMinimize() {
-    deliverEvent(sizeEventCalls(SizeEvent::Minimize, name, currentSize()));
-    if (isMainForm()) raiseAppMinimize();
-}
-
-void Form::raiseFormRestore() {
-    deliverEvent(sizeEventCalls(SizeEvent::Restore, name, currentSize()));
-    if (isMainForm()) raiseAppRestore();
-}
-
-void Form::raiseFormReposition() {
-    const RECT r = windowRect(window_);
-    deliverEvent(repositionEventCalls(name, r.left, r.top));
-}
-
-// ----- Window state ------------------------------------------------------------------------------
-
-void Form::maximize() {
-    if (window_) ShowWindow(window_, SW_MAXIMIZE);
-    raiseFormMaximize();
-}
-
-void Form::minimize() {
-    if (window_) ShowWindow(window_, SW_SHOWMINIMIZED);
-    raiseFormMinimize();
-}
-
-void Form::restore() {
-    if (window_) ShowWindow(window_, SW_RESTORE);
-    raiseFormRestore();
-}
-
-void Form::setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight, const std::wstring& minWidth,
-                         const std::wstring& minHeight) {
-    maxWidth_ = readNumber(maxWidth);
-    maxHeight_ = readNumber(maxHeight);
-    minWidth_ = readNumber(minWidth);
-    minHeight_ = readNumber(minHeight);
-    sizeLimitsSet_ = true;
-}
-
-void Form::setTitleBarHidden(const std::wstring& hidden) {
-    if (!window_) return;
-    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
-    if (hidden == L"false") {
-        SetWindowLongPtrW(window_, GWL_STYLE, style | WS_CAPTION);
-        // A move there and back makes the system compute the frame anew.
-        const RECT r = windowRect(window_);
-        MoveWindow(window_, r.left - 1, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        MoveWindow(window_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        return;
-    }
-    if (style & WS_CAPTION) {
-        SetWindowLongPtrW(window_, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_CAPTION));
-        InvalidateRect(window_, nullptr, TRUE);
-        UpdateWindow(window_);
-    }
-}
-
-void Form::shake(const std::wstring& count) {
-    if (!window_) return;
-    const RECT r = windowRect(window_);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    const int times = readNumber(count);
-    for (int i = 0; i < times; ++i) {
-        MoveWindow(window_, r.left + 2, r.top + 2, width, height, TRUE);
-        Sleep(10);
-        MoveWindow(window_, r.left - 2, r.top - 2, width, height, TRUE);
-        Sleep(10);
-    }
-    MoveWindow(window_, r.left, r.top, width, height, TRUE);
-}
+void Form::setShapeFromFile(const std::wstring& path) { setShapeFromFileAt(path, 0, 0); }
 
 std::wstring Form::showModal() {
-    FormHost* host = services_.host;
-    if (host) host->clearModalResult();
+    host().clearModalResult();
     show();
     std::vector<HWND> others;
-    if (host) {
-        for (HWND other : host->formWindows())
-            if (other && other != window_) others.push_back(other);
-    }
+    for (HWND other : host().formWindows())
+        if (other && other != window_.handle()) others.push_back(other);
     for (HWND other : others) EnableWindow(other, FALSE);
     // The form's movie ends the loop by closing the form, which hides its window. A quit message
     // ends it too and is put back for the application's own loop.
     MSG message;
-    while (window_ && IsWindowVisible(window_)) {
+    while (window_ && IsWindowVisible(window_.handle())) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) {
             PostQuitMessage(static_cast<int>(message.wParam));
@@ -314,52 +118,87 @@ std::wstring Form::showModal() {
     }
     for (HWND other : others)
         if (IsWindow(other)) EnableWindow(other, TRUE);
-    return host ? host->modalResult() : std::wstring();
+    return host().modalResult();
 }
 
+void Form::showStatusBar() { window_.showStatusBar(); }
+
 void Form::beginWindowDrag() {
-    windowDragEnabled_ = true;
-    dragArmed_ = true;
-    if (transparent && player_) SetCapture(player_);
+    input_.windowDragEnabled = true;
+    input_.dragArmed = true;
+    if (transparent && player_.window()) SetCapture(player_.window());
 }
 
 void Form::endWindowDrag() {
-    windowDragEnabled_ = false;
-    dragArmed_ = false;
+    input_.windowDragEnabled = false;
+    input_.dragArmed = false;
 }
 
-void Form::setBorderStyle(const std::wstring& style) {
-    if (!window_) return;
-    LONG_PTR exStyle = GetWindowLongPtrW(window_, GWL_EXSTYLE);
-    LONG_PTR windowStyle = GetWindowLongPtrW(window_, GWL_STYLE);
-    struct Row {
-        const wchar_t* text;
-        bool toolWindow;
-        bool thickFrame;
-        bool dialogFrame;
-        bool border;
-    };
-    static const Row kRows[] = {
-        // clang-format off
-        {L"standard", false, false, false, true},  {L"sizeablestandard", false, true, false, true},
-        {L"tool", true, false, false, true},       {L"sizeabletool", true, true, false, true},
-        {L"dialog", false, false, true, true},     {L"noborder", false, false, false, false},
-        // clang-format on
-    };
-    for (const Row& row : kRows) {
-        if (style != row.text) continue;
-        exStyle = row.toolWindow ? (exStyle | WS_EX_TOOLWINDOW) : (exStyle & ~static_cast<LONG_PTR>(WS_EX_TOOLWINDOW));
-        windowStyle =
-            row.thickFrame ? (windowStyle | WS_THICKFRAME) : (windowStyle & ~static_cast<LONG_PTR>(WS_THICKFRAME));
-        if (row.dialogFrame) windowStyle |= WS_DLGFRAME;
-        windowStyle = row.border ? (windowStyle | WS_BORDER) : (windowStyle & ~static_cast<LONG_PTR>(WS_BORDER));
-        SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle);
-        SetWindowLongPtrW(window_, GWL_STYLE, windowStyle);
-        break;
-    }
-    // Every text, listed or not, ends here, so the window also loses the topmost state.
-    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+void Form::hideStatusBar() { window_.hideStatusBar(); }
+
+int Form::getAlpha() { return transparent ? player_.alpha() : window_.appliedAlpha(); }
+void Form::setAlpha(const std::wstring& alpha) { applyAlpha(readNumber(alpha)); }
+void Form::setBaseURL(const std::wstring& url) { player_.setBase(url); }
+void Form::setBGColor(const std::wstring& colour) { player_.setBGColor(colour); }
+
+int Form::getHeight() {
+    const RECT r = window_.rect();
+    return r.bottom - r.top;
 }
+
+void Form::setHeight(const std::wstring& height) { window_.moveTo(getX(), getY(), getWidth(), readNumber(height)); }
+bool Form::reserved39() { return false; }
+void Form::setTitle(const std::wstring& text) { window_.setText(text); }
+void Form::setTitle2(const std::wstring& text) { setTitle(text); }
+std::wstring Form::getTitle() { return window_.text(); }
+bool Form::isVisible() { return window_ && IsWindowVisible(window_.handle()); }
+
+void Form::setVisible(const std::wstring& visible) {
+    if (visible == L"false") hide();
+    else show();
+}
+
+int Form::getWidth() {
+    const RECT r = window_.rect();
+    return r.right - r.left;
+}
+
+void Form::setWidth(const std::wstring& width) { window_.moveTo(getX(), getY(), readNumber(width), getHeight()); }
+
+std::wstring Form::getWindowState() {
+    const LONG_PTR style = window_ ? GetWindowLongPtrW(window_.handle(), GWL_STYLE) : 0;
+    if (style & WS_MAXIMIZE) return L"max";
+    if (style & WS_MINIMIZE) return L"min";
+    return L"nor";
+}
+
+int Form::getX() { return window_.rect().left; }
+void Form::setX(const std::wstring& x) { window_.moveTo(readNumber(x), getY(), getWidth(), getHeight()); }
+int Form::getY() { return window_.rect().top; }
+void Form::setY(const std::wstring& y) { window_.moveTo(getX(), readNumber(y), getWidth(), getHeight()); }
+void Form::setMaximizeButton(bool enabled) { window_.setStyleBit(WS_MAXIMIZEBOX, enabled); }
+void Form::setMinimizeButton(bool enabled) { window_.setStyleBit(WS_MINIMIZEBOX, enabled); }
+void Form::setSystemMenu(bool enabled) { window_.setStyleBit(WS_SYSMENU, enabled); }
+// close: form.cpp
+void Form::setBorderStyle(const std::wstring& style) { window_.setBorderStyle(style); }
+void Form::reserved57(const std::wstring&) {}
+
+void Form::setMouseMode(const std::wstring& mode) {
+    if (mode == L"send") input_.mouseMode = 0;
+    else if (mode == L"drag") input_.mouseMode = 1;
+    else if (mode == L"ignore") input_.mouseMode = 2;
+}
+
+void Form::reserved59(const std::wstring&) {}
+void Form::reserved60(const std::wstring&) {}
+void Form::setVariable(const std::wstring& n, const std::wstring& value) { player_.setVariable(n, value); }
+bool Form::setScaleMode(int mode) { return player_.setScaleMode(mode); }
+bool Form::setAlignMode(int mode) { return player_.setAlignMode(mode); }
+std::wstring Form::getVariable(const std::wstring& n) { return player_.getVariable(n); }
+bool Form::loadMovie(int layer, const std::wstring& url) { return player_.loadMovie(layer, url); }
+bool Form::setBase(const std::wstring& url) { return player_.setBase(url); }
+bool Form::setVariableChecked(const std::wstring& n, const std::wstring& value) { return player_.setVariable(n, value); }
+void Form::enableExitHandler() { input_.exitHandlerEnabled = true; }
 
 // ----- Menus, the tray and the context menu ------------------------------------------------------
 // These belong to the application's menus and tray icon, which are not part of the runtime yet:
@@ -373,6 +212,7 @@ void Form::setMenuItemEnabled(const std::wstring&, const std::wstring&, bool) {}
 void Form::setMenuItemVisible(const std::wstring&, const std::wstring&, bool) {}
 void Form::removeMenu(const std::wstring&) {}
 void Form::removeMenuItem(const std::wstring&, const std::wstring&) {}
+void Form::setMainMenuMode(const std::wstring& mode) { mainMenuMode = mode; }
 void Form::hideTrayIcon() {}
 void Form::addTrayMenuSeparator() {}
 void Form::addTrayMenuItem(const std::wstring&) {}
@@ -398,5 +238,17 @@ std::wstring Form::getApplicationMenuTextA() { return std::wstring(); }
 void Form::setApplicationMenuTextA(const std::wstring&) {}
 std::wstring Form::getApplicationMenuTextB() { return std::wstring(); }
 void Form::setApplicationMenuTextB(const std::wstring&) {}
+
+// ----- The exit switches of a screen saver -----------------------------------------------------
+
+void Form::setExitOnMouseMove(bool exits) { input_.exitOnMouseMove = exits; }
+void Form::setExitOnKey(bool exits) { input_.exitOnKey = exits; }
+
+// ----- The two senders into the movie ------------------------------------------------------------
+
+bool Form::sendInvokeText(const std::wstring& invokeText) { return player_.sendInvokeText(invokeText); }
+bool Form::setCallVariable(const std::wstring& functionName, const std::wstring& joinedArguments) {
+    return player_.setCallVariable(functionName, joinedArguments);
+}
 
 }  // namespace vyn::forms

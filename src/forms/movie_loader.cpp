@@ -8,7 +8,9 @@
 #include "payload/file_io.h"
 #include "payload/text.h"
 #include "player/player_kit.h"
+#include "resources/resource_ids.h"
 #include "util/shell.h"
+#include "util/win32_owners.h"
 
 namespace vyn::forms {
 
@@ -17,7 +19,7 @@ namespace {
 constexpr DWORD kChunkSize = 0x100000;
 
 bool readBridgeMovie(HMODULE module, std::vector<uint8_t>& bytes) {
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(137), L"BIN");
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(VYN_BINARY_BRIDGE_MOVIE), VYN_RESOURCE_TYPE_BINARY_W);
     if (!found) return false;
     const DWORD size = SizeofResource(module, found);
     HGLOBAL loaded = LoadResource(module, found);
@@ -84,29 +86,21 @@ HRESULT serveResource(const std::wstring& url, const std::wstring& currentDirect
     std::wstring path;
     if (!resourcePathForUrl(url, currentDirectory, path)) return kResourceNotServed;
 
-    IStream* memory = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)) || !memory) return kResourceNotServed;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        memory->Release();
-        return kResourceNotServed;
-    }
+    util::ComPtr<IStream> memory;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, memory.put())) || !memory) return kResourceNotServed;
+    util::OwnedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return kResourceNotServed;
     std::vector<uint8_t> chunk(kChunkSize);
     DWORD got = 0;
-    while (ReadFile(file, chunk.data(), kChunkSize, &got, nullptr) && got > 0) {
+    while (ReadFile(file.get(), chunk.data(), kChunkSize, &got, nullptr) && got > 0) {
         ULONG written = 0;
-        if (FAILED(memory->Write(chunk.data(), got, &written)) || written != got) {
-            // A resource served half would look complete to the movie.
-            CloseHandle(file);
-            memory->Release();
-            return kResourceNotServed;
-        }
+        // A resource served half would look complete to the movie.
+        if (FAILED(memory->Write(chunk.data(), got, &written)) || written != got) return kResourceNotServed;
     }
-    CloseHandle(file);
     LARGE_INTEGER start = {};
     memory->Seek(start, STREAM_SEEK_SET, nullptr);
-    *stream = memory;
+    *stream = memory.detach();
     return S_OK;
 }
 

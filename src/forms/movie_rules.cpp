@@ -69,7 +69,9 @@ bool resourcePathForUrl(const std::wstring& url, const std::wstring& currentDire
         text = currentDirectory + url.substr(fileScheme.size());
         std::replace(text.begin(), text.end(), L'/', L'\\');
     } else {
-        return false;
+        // Anything else is opened as the path it is ("data.xml", "C:\\app\\data.xml"); a URL of
+        // another scheme is no file name and fails to open.
+        text = url;
     }
     if (climbsOut(text)) return false;
     path = std::move(text);

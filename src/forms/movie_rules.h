@@ -35,8 +35,9 @@ bool replaceBridgePlaceholder(std::vector<uint8_t>& movie, int32_t formId);
 
 // Where a resource request of the player is served from, given the process's current directory:
 // the internal prefix becomes the directory and a backslash; "file://" becomes the directory with
-// nothing in between and every "/" a "\". False (the player keeps the request) for any other URL
-// and for a path that climbs out with a ".." segment.
+// nothing in between and every "/" a "\"; anything else is taken as the path it is (a plain path
+// opens, a URL of another scheme does not). False (the player keeps the request) for a path that
+// climbs out with a ".." segment.
 bool resourcePathForUrl(const std::wstring& url, const std::wstring& currentDirectory, std::wstring& path);
 
 }  // namespace vyn::forms

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/shape_runs.h"
+#include "util/win32_owners.h"
 
 namespace vyn::forms {
 
@@ -93,42 +94,6 @@ bool layoutOf(const uint8_t* bytes, size_t size, BitmapLayout& layout) {
     return true;
 }
 
-struct ScreenDc {
-    HDC dc = GetDC(nullptr);
-    ~ScreenDc() {
-        if (dc) ReleaseDC(nullptr, dc);
-    }
-};
-
-struct MemoryDc {
-    HDC dc;
-    HGDIOBJ previous = nullptr;
-    explicit MemoryDc(HDC compatibleWith) : dc(CreateCompatibleDC(compatibleWith)) {}
-    ~MemoryDc() {
-        if (!dc) return;
-        if (previous) SelectObject(dc, previous);
-        DeleteDC(dc);
-    }
-    bool select(HGDIOBJ object) {
-        HGDIOBJ old = SelectObject(dc, object);
-        if (old == nullptr || old == HGDI_ERROR) return false;
-        if (!previous) previous = old;
-        return true;
-    }
-};
-
-struct GdiObject {
-    HGDIOBJ handle = nullptr;
-    ~GdiObject() {
-        if (handle) DeleteObject(handle);
-    }
-    HGDIOBJ release() {
-        HGDIOBJ h = handle;
-        handle = nullptr;
-        return h;
-    }
-};
-
 // Rectangles of the region being gathered, in the layout ExtCreateRegion takes, and the region
 // that the full batches have been combined into so far.
 class RegionBuilder {
@@ -163,8 +128,8 @@ public:
     HRGN finish() {
         if (failed_) return nullptr;
         if (count_ > 0 && !flush()) return nullptr;
-        if (!result_.handle) result_.handle = CreateRectRgn(0, 0, 0, 0);
-        return static_cast<HRGN>(result_.release());
+        if (!result_) result_.reset(CreateRectRgn(0, 0, 0, 0));
+        return result_.release();
     }
 
 private:
@@ -192,14 +157,12 @@ private:
         count_ = 0;
         std::memset(&header.rcBound, 0, sizeof header.rcBound);
         if (!part) return false;
-        if (!result_.handle) {
-            result_.handle = part;
+        if (!result_) {
+            result_.reset(part);
             return true;
         }
-        const int combined =
-            CombineRgn(static_cast<HRGN>(result_.handle), static_cast<HRGN>(result_.handle), part, RGN_OR);
-        DeleteObject(part);
-        return combined != ERROR;
+        util::OwnedRegion owned(part);
+        return CombineRgn(result_.get(), result_.get(), owned.get(), RGN_OR) != ERROR;
     }
 
     bool fail() {
@@ -213,7 +176,7 @@ private:
     size_t capacity_ = 0;
     size_t count_ = 0;
     bool failed_ = false;
-    GdiObject result_;
+    util::OwnedRegion result_;
 };
 
 }  // namespace
@@ -227,9 +190,9 @@ HBITMAP loadShapeBitmap(const uint8_t* bytes, size_t size) {
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
     const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(info.data());
 
-    ScreenDc screen;
-    if (!screen.dc) return nullptr;
-    return CreateDIBitmap(screen.dc, header, CBM_INIT, bytes + layout.pixelOffset, bitmapInfo, DIB_RGB_COLORS);
+    util::WindowDc screen;
+    if (!screen) return nullptr;
+    return CreateDIBitmap(screen.get(), header, CBM_INIT, bytes + layout.pixelOffset, bitmapInfo, DIB_RGB_COLORS);
 }
 
 HRGN regionFromBitmap(HBITMAP bitmap, int dx, int dy) {
@@ -250,19 +213,21 @@ HRGN regionFromBitmap(HBITMAP bitmap, int dx, int dy) {
     copyInfo.bmiHeader.biBitCount = 32;
     copyInfo.bmiHeader.biCompression = BI_RGB;
 
-    // Declared so that the device contexts let go of the bitmaps before the copy is deleted.
-    ScreenDc screen;
-    if (!screen.dc) return nullptr;
+    util::WindowDc screen;
+    if (!screen) return nullptr;
     void* bits = nullptr;
-    GdiObject copy;
-    copy.handle = CreateDIBSection(screen.dc, &copyInfo, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!copy.handle || !bits) return nullptr;
-    MemoryDc from(screen.dc);
-    MemoryDc to(screen.dc);
-    if (!from.dc || !to.dc) return nullptr;
-    if (!from.select(bitmap) || !to.select(copy.handle)) return nullptr;
-    if (!BitBlt(to.dc, 0, 0, width, height, from.dc, 0, 0, SRCCOPY)) return nullptr;
-    GdiFlush();
+    util::OwnedBitmap copy(CreateDIBSection(screen.get(), &copyInfo, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!copy || !bits) return nullptr;
+    util::MemoryDc from(CreateCompatibleDC(screen.get()));
+    util::MemoryDc to(CreateCompatibleDC(screen.get()));
+    if (!from || !to) return nullptr;
+    {
+        util::SelectedObject source(from.get(), bitmap);
+        util::SelectedObject target(to.get(), copy.get());
+        if (!source.selected() || !target.selected()) return nullptr;
+        if (!BitBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, SRCCOPY)) return nullptr;
+        GdiFlush();
+    }
 
     RegionBuilder builder(dx, dy);
     bool ok = true;

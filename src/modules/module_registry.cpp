@@ -4,11 +4,6 @@
 
 namespace vyn {
 
-ModuleRegistry& ModuleRegistry::instance() {
-    static ModuleRegistry registry;
-    return registry;
-}
-
 ModuleRegistry::~ModuleRegistry() { shutdownModules(); }
 
 void ModuleRegistry::registerModule(const std::wstring& name, RuntimeModule* module) {
@@ -35,20 +30,39 @@ void ModuleRegistry::pulseModules() {
 
 void ModuleRegistry::addForm(int32_t id, FormInterface* form) {
     if (form == nullptr) return;
+    std::lock_guard<std::mutex> hold(formsGuard_);
     forms_.emplace(id, form);
 }
 
-bool ModuleRegistry::removeForm(int32_t id) { return forms_.erase(id) != 0; }
+bool ModuleRegistry::removeForm(int32_t id) {
+    std::lock_guard<std::mutex> hold(formsGuard_);
+    return forms_.erase(id) != 0;
+}
 
 FormInterface* ModuleRegistry::findForm(int32_t id) const {
+    std::lock_guard<std::mutex> hold(formsGuard_);
     auto found = forms_.find(id);
     return found == forms_.end() ? nullptr : found->second;
 }
 
 FormInterface* ModuleRegistry::findFormByName(const std::wstring& name) const {
+    std::lock_guard<std::mutex> hold(formsGuard_);
     for (const auto& entry : forms_)
         if (entry.second->name == name) return entry.second;
     return nullptr;
+}
+
+std::map<int32_t, FormInterface*> ModuleRegistry::forms() const {
+    std::lock_guard<std::mutex> hold(formsGuard_);
+    return forms_;
+}
+
+std::vector<int32_t> ModuleRegistry::formIds() const {
+    std::lock_guard<std::mutex> hold(formsGuard_);
+    std::vector<int32_t> ids;
+    ids.reserve(forms_.size());
+    for (const auto& entry : forms_) ids.push_back(entry.first);
+    return ids;
 }
 
 void ModuleRegistry::addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library) {
@@ -80,6 +94,7 @@ void ModuleRegistry::shutdownModules() {
     }
     libraries_.clear();
     modules_.clear();
+    std::lock_guard<std::mutex> hold(formsGuard_);
     forms_.clear();
 }
 

@@ -1,12 +1,22 @@
-// The process-wide registry of runtime modules and forms.
+// The registry of runtime modules and forms, one per process (the application's).
 //
 // The registry holds the module table and the form table without owning their entries: built-in
 // modules live until process exit, extension modules belong to their libraries, forms to the
 // application. It owns the loaded extension libraries and the command thread.
 //
-// Threads: everything runs on the user-interface thread except the command thread, which reads
-// the start-up-finished flag and, once it is set, the module table. The table is complete before
-// the flag is set and is emptied only after the command thread has stopped, so it needs no lock.
+// Who may call what, from which thread:
+// - The module table, the extension libraries, the command thread and shutdownModules: the
+//   user-interface thread only. The command thread reads the start-up-finished flag and, once it
+//   is set, the module table (pulseModules); the table is complete before the flag is set and is
+//   emptied only after the command thread has stopped, so it needs no lock.
+// - The form table: any thread. Forms are added and removed on the user-interface thread while
+//   other threads (the multimedia timer's ticks) look forms up, so every form-table operation
+//   takes the registry's guard for as long as it reads or changes the table, and never longer.
+//   The guard is never held across a call into a form or a message sent to a window: a form that
+//   a thread other than the user-interface thread finds may be closed the moment the guard is
+//   released, so such a thread copies what it needs (formIds, the pointer as a key) and acts on
+//   the user-interface thread, for example through a message sent to a window, where the form is
+//   looked up again before it is used.
 #pragma once
 
 #include <atomic>
@@ -14,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,9 +53,6 @@ public:
 
 class ModuleRegistry {
 public:
-    // The registry of this process, created on first use and destroyed at process exit.
-    static ModuleRegistry& instance();
-
     ModuleRegistry() = default;
     ~ModuleRegistry();
     ModuleRegistry(const ModuleRegistry&) = delete;
@@ -67,9 +75,13 @@ public:
     // True when there was an entry.
     bool removeForm(int32_t id);
     FormInterface* findForm(int32_t id) const;
-    // The form with the lowest id whose name equals the text exactly.
+    bool hasForm(int32_t id) const { return findForm(id) != nullptr; }
+    // The form with the lowest id whose name equals the text exactly. User-interface thread only:
+    // it reads the forms' names, which that thread writes.
     FormInterface* findFormByName(const std::wstring& name) const;
-    const std::map<int32_t, FormInterface*>& forms() const { return forms_; }
+    // A copy of the table, in id order.
+    std::map<int32_t, FormInterface*> forms() const;
+    std::vector<int32_t> formIds() const;
 
     // Appends a loaded library; the registry owns it from now on. A null library is ignored.
     void addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library);
@@ -95,7 +107,8 @@ public:
 private:
     std::vector<std::unique_ptr<ExtensionLibraryHolder>> libraries_;
     std::map<std::wstring, RuntimeModule*> modules_;
-    std::map<int32_t, FormInterface*> forms_;
+    mutable std::mutex formsGuard_;
+    std::map<int32_t, FormInterface*> forms_;  // guarded by formsGuard_
     std::unique_ptr<CommandThreadControl> commandThread_;
     std::atomic<bool> startupFinished_{false};
     void* displayModeService_ = nullptr;

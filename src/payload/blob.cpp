@@ -15,6 +15,13 @@ Blob Blob::fromPlain(BlobKind kind, const uint8_t* bytes, size_t size) {
     return blob;
 }
 
+Blob Blob::fromPlain(BlobKind kind, Bytes&& bytes) {
+    Blob blob(kind);
+    blob.stored_ = std::move(bytes);
+    scrambleBlob(blob.stored_.data(), blob.stored_.size(), kind);
+    return blob;
+}
+
 Bytes Blob::plainCopy() const {
     Bytes copy = stored_;
     scrambleBlob(copy.data(), copy.size(), kind_);

@@ -20,6 +20,8 @@ public:
     // A blob holding plain bytes in their stored (scrambled) form.
     static Blob fromPlain(BlobKind kind, const uint8_t* bytes, size_t size);
     static Blob fromPlain(BlobKind kind, const Bytes& bytes) { return fromPlain(kind, bytes.data(), bytes.size()); }
+    // The same, scrambling the given bytes in place instead of copying them.
+    static Blob fromPlain(BlobKind kind, Bytes&& bytes);
 
     BlobKind kind() const { return kind_; }
     void setKind(BlobKind kind) { kind_ = kind; }

@@ -1,19 +1,21 @@
 #include "payload/payload_reader.h"
 
 #include "payload/file_io.h"
-#include "payload/record_layout.h"
+#include "payload/record_fields.h"
 
 namespace vyn::payload {
 namespace {
 
+// Reads the record into a settings record. Skimming checks every count and length but passes
+// over the bytes of blobs, files and enciphered values instead of holding them.
 class RecordReader {
 public:
-    explicit RecordReader(PayloadInput& in) : in_(in) {}
+    RecordReader(PayloadInput& in, bool skim) : in_(in), skim_(skim) {}
 
     bool int32(int32_t& v) { return in_.readInt32(v); }
     bool flag(bool& v) { return in_.readFlag(v); }
     bool text(Text& v) { return in_.readText(v, true); }
-    bool blob(Blob& b) { return in_.readSizedBytes(b.stored()); }
+    bool blob(Blob& b) { return sizedBytes(b.stored()); }
     bool compressedBlob(CompressedBlob& b) {
         int32_t length, uncompressed;
         if (!in_.readInt32(length) || !in_.readInt32(uncompressed)) return false;
@@ -22,16 +24,17 @@ public:
         stored.clear();
         if (length <= 0) return true;
         if (static_cast<uint64_t>(length) > in_.remaining()) return false;
+        if (skim_) return in_.skip(static_cast<uint64_t>(length));
         stored.resize(static_cast<size_t>(length));
         return in_.readBytes(stored.data(), stored.size()) == stored.size();
     }
-    bool fileEntry(FileEntry& e) { return in_.readInt32(e.tag) && in_.readSizedBytes(e.bytes.stored()); }
+    bool fileEntry(FileEntry& e) { return in_.readInt32(e.tag) && sizedBytes(e.bytes.stored()); }
     bool protectedValue(ProtectedValue& p) {
         int32_t kind;
         if (!in_.readInt32(kind)) return false;
         if (kind == 1) {
             Bytes data;
-            if (!in_.readSizedBytes(data)) return false;
+            if (!sizedBytes(data)) return false;
             p.setData(std::move(data));
             return true;
         }
@@ -68,14 +71,34 @@ public:
     }
 
 private:
+    bool sizedBytes(Bytes& out) {
+        if (!skim_) return in_.readSizedBytes(out);
+        int32_t count;
+        if (!in_.readInt32(count)) return false;
+        out.clear();
+        return count <= 0 || in_.skip(static_cast<uint64_t>(count));
+    }
+
     PayloadInput& in_;
+    bool skim_;
 };
 
 }  // namespace
 
 bool readSettings(PayloadInput& in, ProjectSettings& settings) {
-    RecordReader reader(in);
-    return transferSettings(reader, settings);
+    RecordReader reader(in, false);
+    return transferRecord(reader, settings);
+}
+
+bool skimPayload(const Text& path, ProjectSettings& settings) {
+    settings = ProjectSettings{};
+    std::FILE* file = openFile(path, "rb");
+    if (!file) return false;
+    FileInput in(file);
+    RecordReader reader(in, true);
+    const bool ok = in.findMarker() && transferRecord(reader, settings);
+    std::fclose(file);
+    return ok;
 }
 
 bool readPayload(const Text& path, ProjectSettings& settings) {

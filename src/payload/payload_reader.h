@@ -21,4 +21,9 @@ bool readSettings(PayloadInput& in, ProjectSettings& settings);
 bool readPayload(const Text& path, ProjectSettings& settings);
 bool readPayload(const uint8_t* data, size_t size, ProjectSettings& settings);
 
+// As readPayload, but the bytes of blobs, files and enciphered values are passed over once their
+// length is known to fit: the record's every field is checked without holding its bulk. Blobs,
+// files and values read as empty.
+bool skimPayload(const Text& path, ProjectSettings& settings);
+
 }  // namespace vyn::payload

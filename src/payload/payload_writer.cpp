@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "payload/record_layout.h"
+#include "payload/record_fields.h"
 
 namespace vyn::payload {
 namespace {
@@ -51,9 +51,9 @@ private:
 
 bool writeSettings(PayloadOutput& out, const ProjectSettings& settings) {
     RecordWriter writer(out);
-    // The layout functions take the record by reference for both directions; writing leaves it
-    // unchanged.
-    return transferSettings(writer, const_cast<ProjectSettings&>(settings));
+    // The field table reaches the record through references for both directions; writing leaves
+    // it unchanged.
+    return transferRecord(writer, const_cast<ProjectSettings&>(settings));
 }
 
 bool writePayload(PayloadOutput& out, const ProjectSettings& settings) {

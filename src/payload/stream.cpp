@@ -1,5 +1,6 @@
 #include "payload/stream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -48,11 +49,22 @@ bool PayloadInput::readSizedBytes(Bytes& out) {
 
 bool PayloadInput::findMarker() {
     const PayloadMarker marker = payloadMarker();
+    constexpr int kLength = sizeof marker.bytes;
+    // fallback[i]: how much of the marker is still matched when the byte after i matched bytes
+    // breaks the match, that is the longest proper border of the marker's first i bytes. A byte
+    // that breaks a partial match can itself begin (or continue) the real marker, as in a
+    // runtime image ending in 0x14 directly in front of the marker.
+    int fallback[kLength + 1] = {0};
+    for (int i = 2, k = 0; i <= kLength; ++i) {
+        while (k > 0 && marker.bytes[i - 1] != marker.bytes[k]) k = fallback[k];
+        if (marker.bytes[i - 1] == marker.bytes[k]) ++k;
+        fallback[i] = k;
+    }
     int matched = 0;
     for (int c = getByte(); c >= 0; c = getByte()) {
-        // A mismatching byte restarts the match without being compared with the first marker byte.
-        matched = (c == marker.bytes[matched]) ? matched + 1 : 0;
-        if (matched == 8) return true;
+        while (matched > 0 && c != marker.bytes[matched]) matched = fallback[matched];
+        if (c == marker.bytes[matched]) ++matched;
+        if (matched == kLength) return true;
     }
     return false;
 }
@@ -98,6 +110,17 @@ size_t FileInput::readBytes(uint8_t* buffer, size_t count) {
     const size_t n = std::fread(buffer, 1, count, file_);
     position_ += n;
     return n;
+}
+
+bool FileInput::skip(uint64_t count) {
+    if (count > remaining() || count > uint64_t(INT64_MAX)) return false;
+#ifdef _WIN32
+    if (_fseeki64(file_, static_cast<int64_t>(count), SEEK_CUR) != 0) return false;
+#else
+    if (fseeko(file_, static_cast<off_t>(count), SEEK_CUR) != 0) return false;
+#endif
+    position_ += count;
+    return true;
 }
 
 bool PayloadOutput::writeInt32(int32_t value) {

@@ -20,6 +20,8 @@ public:
     // Reads up to count bytes; returns how many were read.
     virtual size_t readBytes(uint8_t* buffer, size_t count) = 0;
     virtual uint64_t remaining() const = 0;
+    // Passes over count bytes; false (and nothing passed) when fewer remain.
+    virtual bool skip(uint64_t count) = 0;
 
     bool readInt32(int32_t& value);
     // True only when the stored integer is exactly 1.
@@ -29,7 +31,7 @@ public:
     bool readText(Text& value, bool scrambled);
     // A count-prefixed byte block into out (count of 0 or less: empty).
     bool readSizedBytes(Bytes& out);
-    // Positions the stream after the first payload marker; false when there is none.
+    // Positions the stream after the first complete payload marker; false when there is none.
     bool findMarker();
 };
 
@@ -39,6 +41,11 @@ public:
     int getByte() override { return position_ < size_ ? data_[position_++] : -1; }
     size_t readBytes(uint8_t* buffer, size_t count) override;
     uint64_t remaining() const override { return size_ - position_; }
+    bool skip(uint64_t count) override {
+        if (count > remaining()) return false;
+        position_ += static_cast<size_t>(count);
+        return true;
+    }
 
 private:
     const uint8_t* data_;
@@ -53,6 +60,7 @@ public:
     int getByte() override;
     size_t readBytes(uint8_t* buffer, size_t count) override;
     uint64_t remaining() const override { return size_ > position_ ? size_ - position_ : 0; }
+    bool skip(uint64_t count) override;
 
 private:
     std::FILE* file_;

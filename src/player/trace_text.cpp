@@ -35,20 +35,28 @@ std::string traceLine(const std::vector<std::string>& fields) {
     return line;
 }
 
-std::vector<std::string> splitTraceLine(std::string_view line) {
-    std::vector<std::string> fields(1);
+namespace {
+
+template <typename Char>
+std::vector<std::basic_string<Char>> splitFields(std::basic_string_view<Char> line) {
+    std::vector<std::basic_string<Char>> fields(1);
     for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == '\t') {
+        const Char c = line[i];
+        if (c == Char('\t')) {
             fields.emplace_back();
-        } else if (c == '\\' && i + 1 < line.size()) {
-            char e = line[++i];
-            fields.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else if (c == Char('\\') && i + 1 < line.size()) {
+            const Char e = line[++i];
+            fields.back() += e == Char('t') ? Char('\t') : e == Char('n') ? Char('\n') : e == Char('r') ? Char('\r') : e;
         } else {
             fields.back() += c;
         }
     }
     return fields;
 }
+
+}  // namespace
+
+std::vector<std::string> splitTraceLine(std::string_view line) { return splitFields(line); }
+std::vector<std::wstring> splitTraceLine(std::wstring_view line) { return splitFields(line); }
 
 }  // namespace vyn::player

@@ -13,7 +13,9 @@ namespace vyn::player {
 
 std::string escapeTraceField(std::string_view field);
 std::string traceLine(const std::vector<std::string>& fields);
-// The inverse of traceLine (an unknown escape keeps its character).
+// The inverse of traceLine (an unknown escape keeps its character); also for the UTF-16 lines the
+// kit hands to a trace observer.
 std::vector<std::string> splitTraceLine(std::string_view line);
+std::vector<std::wstring> splitTraceLine(std::wstring_view line);
 
 }  // namespace vyn::player

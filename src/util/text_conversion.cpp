@@ -14,7 +14,7 @@ std::optional<std::string> toMultibyte(const std::wstring& wide) {
     return std::string(buffer.data(), needed);
 }
 
-std::optional<std::wstring> toWide(const std::string& narrow) {
+std::optional<std::wstring> fromMultibyte(const std::string& narrow) {
     const size_t needed = std::mbstowcs(nullptr, narrow.c_str(), 0);
     if (needed == static_cast<size_t>(-1)) return std::nullopt;
     std::vector<wchar_t> buffer(needed + 1, L'\0');

@@ -12,6 +12,6 @@ std::optional<std::string> toMultibyte(const std::wstring& wide);
 
 // The wide form of a multibyte text in the current locale; nothing when the text is not valid
 // there.
-std::optional<std::wstring> toWide(const std::string& narrow);
+std::optional<std::wstring> fromMultibyte(const std::string& narrow);
 
 }  // namespace vyn::util

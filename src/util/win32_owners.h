@@ -59,6 +59,12 @@ struct FileHandle {  // CreateFileW and FindFirstFileW's relatives report failur
     static void close(Handle h) { CloseHandle(h); }
 };
 
+struct FindHandle {  // FindFirstFileW
+    using Handle = HANDLE;
+    static Handle none() { return INVALID_HANDLE_VALUE; }
+    static void close(Handle h) { FindClose(h); }
+};
+
 template <typename GdiHandle>
 struct GdiObject {  // bitmaps, brushes, pens, fonts, regions
     using Handle = GdiHandle;
@@ -102,6 +108,7 @@ struct Window {  // a window that no one else destroys (the hidden owner window,
 
 using OwnedHandle = Owned<traits::KernelHandle>;
 using OwnedFile = Owned<traits::FileHandle>;
+using OwnedFind = Owned<traits::FindHandle>;
 using OwnedBitmap = Owned<traits::GdiObject<HBITMAP>>;
 using OwnedBrush = Owned<traits::GdiObject<HBRUSH>>;
 using OwnedFont = Owned<traits::GdiObject<HFONT>>;

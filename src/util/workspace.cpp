@@ -6,6 +6,9 @@
 #include "util/shell.h"
 #include "util/workspace_name.h"
 
+#include <utility>
+#include <vector>
+
 namespace vyn::util {
 
 bool Workspace::create() {
@@ -25,16 +28,48 @@ bool Workspace::createFrom(const std::wstring& tempDirectory, uint32_t firstValu
     return false;
 }
 
+namespace {
+
+// Held for the run's whole life: others may read it, but neither write nor delete it, so an open
+// for deletion fails as long as this process lives. The file is not deleted on close: a run that
+// ends without its clean-up leaves it behind as the mark of an abandoned workspace.
+HANDLE holdLock(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+// Opens a workspace's lock file for deletion, sharing nothing: succeeds only when no running
+// application holds it. Closing the handle deletes the file.
+HANDLE claimLock(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+bool isLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+bool removeEntry(const std::wstring& path, DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // A directory link goes as a link; a real directory is emptied first.
+        return isLink(attributes) ? RemoveDirectoryW(path.c_str()) != 0 : deleteTreeWithoutFollowingLinks(path);
+    }
+    return DeleteFileW(path.c_str()) != 0;
+}
+
+}  // namespace
+
 bool Workspace::createIn(const std::wstring& tempDirectory, uint32_t value) {
     if (tempDirectory.empty()) return false;
     const std::wstring path = workspacePathIn(tempDirectory, value);
     if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
     path_ = path;
+    lock_.reset(holdLock(path_ + L"\\" + kWorkspaceLockName));
     return true;
 }
 
 void Workspace::clean() {
     if (path_.empty()) return;
+    lock_.reset();  // the lock goes with everything else
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW((path_ + L"\\*.*").c_str(), &entry);
@@ -48,6 +83,72 @@ void Workspace::clean() {
     for (const std::wstring& name : names) DeleteFileW((path_ + L"\\" + name).c_str());
     deleteTree(path_);
     path_.clear();
+}
+
+bool deleteTreeWithoutFollowingLinks(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || isLink(attributes)) return removeEntry(path, attributes);
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    WIN32_FIND_DATAW entry;
+    OwnedFind find(FindFirstFileW((path + L"\\*").c_str(), &entry));
+    if (find) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..") entries.emplace_back(path + L"\\" + name, entry.dwFileAttributes);
+        } while (FindNextFileW(find.get(), &entry));
+    }
+    find.reset();
+    for (const auto& [child, childAttributes] : entries) removeEntry(child, childAttributes);
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::function<bool()>& keepGoing) {
+    if (tempDirectory.empty()) return 0;
+    std::wstring base = tempDirectory;
+    if (base.back() != L'\\') base += L'\\';
+    std::vector<std::wstring> candidates;
+    WIN32_FIND_DATAW entry;
+    OwnedFind find(FindFirstFileW((base + L"wrd*.~lk").c_str(), &entry));
+    if (find) {
+        do {
+            // A workspace is a real directory; a link of that name is no one's workspace to follow.
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink(entry.dwFileAttributes))
+                candidates.push_back(base + entry.cFileName);
+        } while (FindNextFileW(find.get(), &entry));
+    }
+    find.reset();
+
+    size_t removed = 0;
+    for (const std::wstring& workspace : candidates) {
+        if (keepGoing && !keepGoing()) break;
+        const std::wstring lockPath = workspace + L"\\" + kWorkspaceLockName;
+        const DWORD lockAttributes = GetFileAttributesW(lockPath.c_str());
+        // No lock file: an older runtime's workspace, or a directory that is no workspace at all.
+        if (lockAttributes == INVALID_FILE_ATTRIBUTES || (lockAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            isLink(lockAttributes))
+            continue;
+        // Held by a running application: the open fails with a sharing violation.
+        OwnedFile claim(claimLock(lockPath));
+        if (!claim) continue;
+        // While the claim is held, no other sweep can take this workspace; closing it deletes the
+        // lock file last.
+        std::vector<std::pair<std::wstring, DWORD>> entries;
+        OwnedFind inside(FindFirstFileW((workspace + L"\\*").c_str(), &entry));
+        if (inside) {
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name != L"." && name != L".." && name != kWorkspaceLockName)
+                    entries.emplace_back(workspace + L"\\" + name, entry.dwFileAttributes);
+            } while (FindNextFileW(inside.get(), &entry));
+        }
+        inside.reset();
+        for (const auto& [child, attributes] : entries) removeEntry(child, attributes);
+        claim.reset();
+        if (RemoveDirectoryW(workspace.c_str())) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace vyn::util

@@ -1,11 +1,19 @@
 // The private directory of one run under the user's temporary directory. Movies handed to the
 // player as files, extracted plug-ins, the locking library and the tray icon file go there, and
 // nothing in it outlives the process.
+//
+// A workspace proves that it is in use: its run holds a lock file inside it open for its whole
+// life, with sharing that lets no one else write or delete it. A process that is killed or crashes
+// cannot remove its workspace, but its lock is let go with the process, and the next run of any
+// application removes the workspace (removeAbandonedWorkspaces).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "util/win32_owners.h"
 
 namespace vyn::util {
 
@@ -38,6 +46,10 @@ public:
     // The directory without a trailing backslash; empty before creation.
     const std::wstring& path() const { return path_; }
 
+    // True when the lock file is held (a workspace whose lock could not be made still works, but
+    // is not recognised as abandoned after a crash).
+    bool locked() const { return lock_.valid(); }
+
     // A record of files that other parts wrote here (clean removes them with everything else).
     void addFile(const std::wstring& file) { files_.push_back(file); }
     const std::vector<std::wstring>& files() const { return files_; }
@@ -45,6 +57,23 @@ public:
 private:
     std::wstring path_;
     std::vector<std::wstring> files_;
+    OwnedFile lock_;
 };
+
+// The file by which a running application marks its workspace as in use.
+inline constexpr wchar_t kWorkspaceLockName[] = L"~workspace.lock";
+
+// Removes every workspace ("wrd*.~lk") under the temporary directory that no running application
+// holds: its lock file exists and can be opened for deletion, so its process is gone. A workspace
+// in use, and one without a lock file (made by an older runtime, or not a workspace at all), is
+// left alone. Links and junctions inside are removed as links: nothing outside a workspace is
+// touched. `keepGoing` is asked before each workspace; false stops the sweep (the application is
+// ending). Returns how many workspaces were removed.
+size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::function<bool()>& keepGoing = {});
+
+// Deletes a directory with everything in it, without following links or junctions: a link is
+// removed itself, never what it points to. A path that is itself a link loses only the link.
+// True when the directory is gone.
+bool deleteTreeWithoutFollowingLinks(const std::wstring& path);
 
 }  // namespace vyn::util

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "player/trace_text.h"
 #include "forms/form_layout.h"
 #include "forms/window_form_map.h"
 #include "payload/file_io.h"
@@ -33,23 +34,8 @@ std::vector<uint8_t> fileBytes(const std::wstring& path) {
 
 // One field of a trace line, with the trace's escapes undone.
 std::wstring field(const std::wstring& line, size_t index) {
-    size_t start = 0;
-    for (size_t i = 0; i < index; ++i) {
-        start = line.find(L'\t', start);
-        if (start == std::wstring::npos) return L"";
-        ++start;
-    }
-    const std::wstring raw = line.substr(start, line.find(L'\t', start) - start);
-    std::wstring text;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == L'\\' && i + 1 < raw.size()) {
-            const wchar_t next = raw[++i];
-            text += next == L't' ? L'\t' : next == L'n' ? L'\n' : next == L'r' ? L'\r' : next;
-        } else {
-            text += raw[i];
-        }
-    }
-    return text;
+    const std::vector<std::wstring> fields = player::splitTraceLine(line);
+    return index < fields.size() ? fields[index] : std::wstring();
 }
 
 size_t indexOf(const std::vector<std::wstring>& lines, const std::wstring& operation) {
@@ -371,7 +357,7 @@ TEST_F(ApplicationTest, NoFormsStartsAndTheServicesFindNothingToDo) {
     EXPECT_EQ(app_->title(), L"t");
 }
 
-TEST_F(ApplicationTest, FadesRunOnTheFormThread) {
+TEST_F(ApplicationTest, FadesStepOnTheFormWindowsTimer) {
     payload::ProjectSettings settings;
     payload::FormDefinition main = formDefinition(L"main", 9);
     main.formKind = 1;
@@ -404,6 +390,46 @@ TEST_F(ApplicationTest, FadesRunOnTheFormThread) {
     EXPECT_TRUE(pumpUntil([&] { return !IsWindowVisible(window); }, 5000));
     EXPECT_EQ(form->currentAlpha(), 180) << "set back for the hidden window";
     EXPECT_EQ(alpha(), 180);
+}
+
+TEST_F(ApplicationTest, ClosingAndDestroyingFormsInTheMiddleOfFadesIsSafe) {
+    // Every effect of a fade happens on the window's own thread, so no close, hide or destruction
+    // can pull a window away under it. Many runs, each cut off at another point of the fades.
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        payload::ProjectSettings settings;
+        payload::FormDefinition main = formDefinition(L"main", 9);
+        main.formKind = payload::kFormKindAlphaLayered;
+        main.opacity = 255;
+        main.fadeIn = main.fadeOut = 1;
+        settings.forms.push_back(main);
+        payload::FormDefinition glass = formDefinition(L"glass", 9);
+        glass.formKind = payload::kFormKindTransparent;
+        glass.opacity = 200;
+        glass.fadeIn = glass.fadeOut = 1;
+        settings.forms.push_back(glass);
+        ASSERT_TRUE(start(std::move(settings)));
+        forms::Form* form = app_->mainForm();
+        forms::Form* child = app_->forms()[1].get();
+        HWND window = form->getWindow();
+
+        // Somewhere inside the fade-in (2.55 s from 0 to 255).
+        const DWORD fadeInFor = 5 + static_cast<DWORD>(run * 37 % 300);
+        pumpUntil([] { return false; }, fadeInFor);
+        EXPECT_LT(form->currentAlpha(), 255);
+        if (run % 2) child->close();  // a child form has no fade-out: it goes at once
+
+        form->close();
+        EXPECT_FALSE(form->mainFormIsClosed()) << "the fade-out finishes the close";
+        const DWORD fadeOutFor = static_cast<DWORD>(run * 53 % 120);
+        pumpUntil([] { return false; }, fadeOutFor);
+
+        // The application ends in the middle of the fade-out: the windows go with their timers.
+        app_->shutdown();
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_TRUE(app_->forms().empty());
+        TearDown();
+    }
 }
 
 TEST_F(ApplicationTest, ShutdownRemovesEverythingAndIsSafeTwice) {

@@ -358,5 +358,50 @@ TEST_F(ScriptedApp, MovieCallsTheLibraryModule) {
     EXPECT_EQ(closeMainForm(app, main), std::optional<DWORD>(0));
 }
 
+TEST_F(PackagedApp, AKilledApplicationsWorkspaceIsRemovedByTheNextStartAndRunningOnesAreNot) {
+    const std::wstring exe = pack("sweep", R"({"applicationTitle": "Sweep", "showInTaskbar": true,
+        "forms": [{"name": "main", "title": "Sweep main", "width": 200, "height": 120,
+                   "visibleAtStart": true, "movie": "v6.swf"}]})");
+    // An older runtime's workspace: no lock file, so it is never taken for an abandoned one.
+    const std::wstring older = temp_ + L"\\wrd1.~lk";
+    CreateDirectoryW(older.c_str(), nullptr);
+    writeFile(older + L"\\~swd1.swf", "older");
+
+    // The first run is killed: its workspace (with the older movie's files) stays behind.
+    std::wstring killedWorkspace;
+    {
+        Process killed;
+        ASSERT_TRUE(launch(killed, exe));
+        ASSERT_NE(waitForWindow(killed.id(), L"VYNTARN3WINDOW", L"Sweep main", kWaitMs, killed.handle()), nullptr);
+        for (const std::wstring& w : workspaces())
+            if (w != older) killedWorkspace = w;
+        ASSERT_FALSE(killedWorkspace.empty());
+        ASSERT_TRUE(exists(killedWorkspace + L"\\~swd1.dat"));
+        killed.kill();
+    }
+    ASSERT_TRUE(exists(killedWorkspace)) << "a killed process cannot clean up after itself";
+
+    // Two runs side by side: the first removes the killed run's workspace, neither the other's.
+    Process first, second;
+    ASSERT_TRUE(launch(first, exe));
+    HWND firstMain = waitForWindow(first.id(), L"VYNTARN3WINDOW", L"Sweep main", kWaitMs, first.handle());
+    ASSERT_NE(firstMain, nullptr);
+    ASSERT_TRUE(launch(second, exe));
+    HWND secondMain = waitForWindow(second.id(), L"VYNTARN3WINDOW", L"Sweep main", kWaitMs, second.handle());
+    ASSERT_NE(secondMain, nullptr);
+    const DWORD start = GetTickCount();
+    while (exists(killedWorkspace) && GetTickCount() - start < kWaitMs) Sleep(20);
+    EXPECT_FALSE(exists(killedWorkspace));
+    EXPECT_TRUE(exists(older + L"\\~swd1.swf"));
+    std::vector<std::wstring> running = workspaces();
+    EXPECT_EQ(running.size(), 3u) << "the older workspace and one for each running application";
+    for (const std::wstring& w : running)
+        if (w != older) EXPECT_TRUE(exists(w + L"\\~swd1.dat")) << narrow(w);
+
+    EXPECT_EQ(closeMainForm(first, firstMain), std::optional<DWORD>(0));
+    EXPECT_EQ(closeMainForm(second, secondMain), std::optional<DWORD>(0));
+    EXPECT_EQ(workspaces(), std::vector<std::wstring>{older}) << "orderly ends leave only the older workspace";
+}
+
 }  // namespace
 }  // namespace vyn::testing

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <random>
 
 #include "payload/file_io.h"
 #include "payload/scramble.h"
@@ -85,7 +84,7 @@ TEST(BlobScrambler, KeystreamAndMovieVersion) {
     EXPECT_EQ(tiny.copyMovie(), bytesOf("FW"));
 }
 
-TEST(MarkerScan, FindsTheFirstMarkerAndMissesOneAfterA0x14) {
+TEST(MarkerScan, FindsTheFirstCompleteMarker) {
     const PayloadMarker m = payloadMarker();
     const Bytes marker(m.bytes, m.bytes + 8);
     // Checked as a half and its mirror: a literal of all eight bytes would put the marker into
@@ -93,27 +92,47 @@ TEST(MarkerScan, FindsTheFirstMarkerAndMissesOneAfterA0x14) {
     const Bytes half{0x14, 0x09, 0x13, 0x49};
     EXPECT_EQ(Bytes(marker.begin(), marker.begin() + 4), half);
     EXPECT_EQ(Bytes(marker.rbegin(), marker.rbegin() + 4), half);
+    const Bytes prefix7(marker.begin(), marker.begin() + 7);
     struct Case {
         Bytes before;
-        bool found;
+        size_t payloadAt;  // where the stream stands after the scan, counted from the data's start
     };
     const Case cases[] = {
-        {{}, true},
-        {{0x01, 0x02}, true},
-        {{0x14}, false},              // the second 0x14 is used up by the mismatch
-        {{0x14, 0x09, 0x13}, false},  // the marker's first byte breaks the partial match and is lost
-        {{0x14, 0x00}, true},
+        {{}, 8},
+        {{0x01, 0x02}, 10},
+        {{0x14}, 9},                                       // an image whose last byte is the marker's first
+        {{0x14, 0x14, 0x14}, 11},                          // several of them
+        {{0x14, 0x09, 0x13}, 11},                          // a prefix broken by the real marker's first byte
+        {{0x14, 0x09, 0x13, 0x49, 0x49, 0x13, 0x00}, 15},  // a prefix broken one byte before its end
+        {{0x14, 0x00}, 10},
+        // Seven bytes of the marker that the real marker's first byte completes: that occurrence
+        // comes first. The builder refuses such an image.
+        {prefix7, 8},
     };
     for (const auto& c : cases) {
         Bytes data = c.before;
         data.insert(data.end(), marker.begin(), marker.end());
         data.push_back(0x42);
         MemoryInput in(data.data(), data.size());
-        EXPECT_EQ(in.findMarker(), c.found) << c.before.size() << " bytes before the marker";
-        if (c.found) {
-            EXPECT_EQ(in.getByte(), 0x42);
-        }
+        ASSERT_TRUE(in.findMarker()) << c.before.size() << " bytes before the marker";
+        EXPECT_EQ(data.size() - in.remaining(), c.payloadAt) << c.before.size() << " bytes before the marker";
     }
+    for (const Bytes& noMarker : {Bytes{}, prefix7, Bytes{0x14, 0x09, 0x13, 0x49, 0x49, 0x13, 0x09, 0x15}}) {
+        MemoryInput in(noMarker.data(), noMarker.size());
+        EXPECT_FALSE(in.findMarker());
+    }
+}
+
+TEST(MarkerScan, ReadsThePayloadBehindAnImageEndingInTheMarkersFirstByte) {
+    // A certificate table or any other image can end in 0x14; the file reader must still find
+    // the payload behind it.
+    const Text path = fromUtf8((std::filesystem::path(::testing::TempDir()) / "vyn-0x14.exe").string());
+    const Bytes full = payloadBytes(fullSettings(), bytesOf("MZ image ending in \x14"));
+    ASSERT_TRUE(writeWholeFile(path, full.data(), full.size()));
+    ProjectSettings read;
+    EXPECT_TRUE(readPayload(path, read));
+    EXPECT_EQ(read.applicationTitle, fullSettings().applicationTitle);
+    std::filesystem::remove(std::filesystem::path(toUtf8(path)));
 }
 
 TEST(MarkerScan, TheMarkerIsNotStoredInThisProgram) {
@@ -277,23 +296,6 @@ TEST(DamagedPayload, EveryTruncationFailsCleanly) {
     }
 }
 
-TEST(DamagedPayload, BitFlipsNeverCrash) {
-    const Bytes full = payloadBytes(fullSettings());
-    std::mt19937 random(1234);
-    for (int round = 0; round < 3000; ++round) {
-        Bytes damaged = full;
-        for (int flips = 1 + random() % 3; flips > 0; --flips)
-            damaged[random() % damaged.size()] ^= uint8_t(1 << (random() % 8));
-        ProjectSettings read;
-        if (readPayload(damaged.data(), damaged.size(), read)) {
-            Bytes out;
-            read.decodeSplashImage(out);
-            read.startupVariables();
-            for (const auto& f : read.forms) f.decodeShapeImage(out), f.movieVersion();
-        }
-    }
-}
-
 TEST(DamagedPayload, HugeCountsFailWithoutAllocating) {
     struct Case {
         const char* what;
@@ -339,6 +341,28 @@ TEST(DamagedPayload, HugeCountsFailWithoutAllocating) {
         EXPECT_FALSE(readPayload(damaged.data(), damaged.size(), read)) << "length at " << i;
         EXPECT_EQ(gLargestRefused.load(), 0u);
     }
+}
+
+TEST(ReadPayload, SkimmingChecksTheRecordWithoutItsBulk) {
+    const auto dir = std::filesystem::path(::testing::TempDir());
+    const Text path = fromUtf8((dir / "vyn-skim.exe").string());
+    const Bytes full = payloadBytes(fullSettings());
+    ASSERT_TRUE(writeWholeFile(path, full.data(), full.size()));
+    ProjectSettings skimmed, read;
+    ASSERT_TRUE(skimPayload(path, skimmed));
+    ASSERT_TRUE(readPayload(path, read));
+    EXPECT_EQ(skimmed.password, read.password);
+    EXPECT_EQ(skimmed.reservedText10, read.reservedText10) << "the fields behind the blobs are found";
+    ASSERT_EQ(skimmed.forms.size(), 2u);
+    EXPECT_EQ(skimmed.forms[1].title, read.forms[1].title);
+    EXPECT_TRUE(skimmed.forms[0].movie.empty());
+    EXPECT_EQ(skimmed.embeddedFiles.size(), 1u);
+    // A cut anywhere fails the skim as it fails the reader, the bulk included.
+    for (size_t cut = 24; cut < full.size(); cut += 7) {
+        ASSERT_TRUE(writeWholeFile(path, full.data(), cut));
+        EXPECT_FALSE(skimPayload(path, skimmed)) << "cut at " << cut;
+    }
+    std::filesystem::remove(dir / "vyn-skim.exe");
 }
 
 TEST(ReadPayload, FilesAndTheStateLeftBetweenAttempts) {

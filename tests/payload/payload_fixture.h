@@ -23,15 +23,15 @@ inline FormDefinition fullForm(int index) {
     f.centered = true;
     f.x = 11 + index;
     f.y = 12;
-    f.sizeUnit = 1;
+    f.sizeUnit = kUnitPercentOfScreen;
     f.width = 50;
     f.height = 60;
-    f.formKind = 2;
+    f.formKind = kFormKindShaped;
     f.borderStyle = 3;
     f.maximizeBox = true;
     f.minimizeBox = true;
     f.systemMenu = true;
-    f.windowState = 2;
+    f.windowState = kWindowStateMaximized;
     f.scaleToWindow = true;
     f.keepAspectRatio = true;
     f.visibleAtStart = true;
@@ -54,7 +54,7 @@ inline FormDefinition fullForm(int index) {
     f.middleButtonMode = 1;
     f.rightButtonMode = 2;
     f.title = u"Main \u2603";
-    f.positionUnit = 1;
+    f.positionUnit = kUnitPercentOfScreen;
     f.previewMovie = Blob::fromPlain(BlobKind::Movie, bytesOf("FWS\x09preview"));
     f.reservedBlob = Blob::fromPlain(BlobKind::Movie, bytesOf("reserved"));
     f.fixedPlayerSize = true;
@@ -66,7 +66,7 @@ inline FormDefinition fullForm(int index) {
 
 inline ProjectSettings fullSettings() {
     ProjectSettings s;
-    s.applicationMode = 2;
+    s.applicationMode = kApplicationModeKiosk;
     s.applicationTitle = u"Sample \u00c4pp";
     s.reservedText1 = u"r1";
     s.trayIconAtStart = true;

@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "icon_maker.h"
 #include "inspect.h"
 #include "pack.h"
 #include "payload/file_io.h"
 #include "payload/payload_reader.h"
-#include "pe_image.h"
+#include "pe_file.h"
 #include "project.h"
 
 using namespace vyn;
@@ -18,6 +19,22 @@ using payload::Bytes;
 namespace {
 
 namespace fs = std::filesystem;
+
+// A runtime-like image of the resource writer's tests (see tests/pe-resources).
+std::string fixture(const std::string& name) {
+    std::string path = std::string(VYN_PE_FIXTURES) + "/" + name;
+#ifdef _WIN32
+    path = "Z:" + path;  // the build tree as this program sees it under Wine
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
+// A path as a JSON string's content.
+std::string inJson(std::string path) {
+    for (size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, "\\");
+    return path;
+}
 
 class Workspace : public ::testing::Test {
 protected:
@@ -37,7 +54,21 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     bool parse(const std::string& json, payload::ProjectSettings& s, std::string& error) {
-        return pack::parseProject(json, dir_.string(), "p.json", s, error);
+        pack::Project project;
+        const bool ok = parse(json, project, error);
+        s = project.settings;
+        return ok;
+    }
+    bool parse(const std::string& json, pack::Project& project, std::string& error) {
+        return pack::parseProject(json, dir_.string(), "p.json", project, error);
+    }
+    // Packs settings alone (no resource keys).
+    bool writePackage(const payload::ProjectSettings& s, const std::string& runtime, const std::string& output,
+                      std::string& error) {
+        pack::Project project;
+        project.settings = s;
+        std::vector<std::string> notes;
+        return pack::writePackage(project, runtime, output, notes, error);
     }
     fs::path dir_;
 };
@@ -128,17 +159,14 @@ TEST_F(Workspace, PackageReadsBackAndDropsAnEarlierPayload) {
         "secureVariables": {"s": "secret value"}, "globalVariables": {"a": "1", "b": "x&y"},
         "embeddedFiles": {"notes.txt": "assets/notes.txt"},
         "forms": [{"name": "main", "movie": "assets/main.swf"}, {"name": "two", "movie": "assets/old.swf"}]})");
-    const Bytes runtime = fakePe("runtime code", "");
-    payload::writeWholeFile(payload::fromUtf8(path("rt.exe")), runtime.data(), runtime.size());
+    const std::string runtime = fixture("fixture-x86_64.pe");
 
-    payload::ProjectSettings s;
+    pack::Project project;
     std::string error;
-    ASSERT_TRUE(pack::loadProject(path("p.json"), s, error)) << error;
-    ASSERT_TRUE(pack::writePackage(s, path("rt.exe"), path("app.exe"), error)) << error;
+    ASSERT_TRUE(pack::loadProject(path("p.json"), project, error)) << error;
+    payload::ProjectSettings& s = project.settings;
+    ASSERT_TRUE(writePackage(s, runtime, path("app.exe"), error)) << error;
 
-    Bytes app;
-    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("app.exe")), app));
-    EXPECT_TRUE(std::equal(runtime.begin(), runtime.end(), app.begin())) << "the runtime image is copied unchanged";
     payload::ProjectSettings read;
     ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("app.exe")), read));
     EXPECT_EQ(read.applicationTitle, u"T");
@@ -149,19 +177,64 @@ TEST_F(Workspace, PackageReadsBackAndDropsAnEarlierPayload) {
     Bytes splash;
     ASSERT_TRUE(read.decodeSplashImage(splash));
     EXPECT_EQ(splash.size(), 102u);
+    Bytes app;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("app.exe")), app));
+    EXPECT_EQ(pack::describeExecutable(app)["title"], "T") << "the title is the executable's too";
 
-    // Packing the packaged file again replaces its payload instead of stacking a second one.
+    // Packing the packaged file again replaces its payload instead of stacking a second one:
+    // the result is what packing the runtime gives.
     s.applicationTitle = u"Second";
-    ASSERT_TRUE(pack::writePackage(s, path("app.exe"), path("again.exe"), error)) << error;
-    Bytes again;
+    ASSERT_TRUE(writePackage(s, path("app.exe"), path("again.exe"), error)) << error;
+    ASSERT_TRUE(writePackage(s, runtime, path("direct.exe"), error)) << error;
+    Bytes again, direct;
     ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("again.exe")), again));
-    EXPECT_EQ(again.size(), app.size() + 5);  // "T" became "Second"; the old payload is gone
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("direct.exe")), direct));
+    EXPECT_TRUE(again == direct);
     ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("again.exe")), read));
     EXPECT_EQ(read.applicationTitle, u"Second");
 
-    ASSERT_TRUE(pack::writePackage(s, "", path("companion.bin"), error)) << error;
+    pe::PeFile image;
+    ASSERT_TRUE(pe::PeFile::parse(again, image, error)) << error;
+    ASSERT_TRUE(writePackage(s, "", path("companion.bin"), error)) << error;
     ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("companion.bin")), read));
-    EXPECT_EQ(fs::file_size(dir_ / "companion.bin"), again.size() - runtime.size());
+    // The package is the image, the same payload, and zeros up to a whole 8-byte unit.
+    EXPECT_EQ(again.size() % 8, 0u);
+    EXPECT_LT(again.size() - image.imageEnd() - fs::file_size(dir_ / "companion.bin"), 8u);
+}
+
+TEST_F(Workspace, RuntimeEndingInMarkerBytes) {
+    // The image's last bytes sit directly in front of the marker. One 0x14 (the marker's first
+    // byte) or a broken start of the marker still gives a package that reads; seven bytes that
+    // the real marker's first byte would complete are refused, with nothing written.
+    const payload::PayloadMarker m = payload::payloadMarker();
+    const std::string marker(reinterpret_cast<const char*>(m.bytes), 8);
+    struct Case {
+        std::string tail;
+        bool packs;
+    };
+    const Case cases[] = {
+        {"\x14", true},
+        {"\x14\x14", true},
+        {marker.substr(0, 3), true},
+        {marker.substr(0, 6), true},
+        {marker.substr(0, 7), false},
+    };
+    payload::ProjectSettings s;
+    s.reservedText1 = u"behind";
+    for (const auto& c : cases) {
+        const Bytes runtime = fakePe("code" + c.tail, "");
+        payload::writeWholeFile(payload::fromUtf8(path("rt.exe")), runtime.data(), runtime.size());
+        fs::remove(dir_ / "app.exe");
+        std::string error;
+        EXPECT_EQ(writePackage(s, path("rt.exe"), path("app.exe"), error), c.packs) << c.tail.size() << error;
+        if (!c.packs) {
+            EXPECT_FALSE(fs::exists(dir_ / "app.exe"));
+            continue;
+        }
+        payload::ProjectSettings read;
+        ASSERT_TRUE(payload::readPayload(payload::fromUtf8(path("app.exe")), read)) << c.tail.size();
+        EXPECT_EQ(read.reservedText1, u"behind");
+    }
 }
 
 TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
@@ -173,14 +246,14 @@ TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
     marked.append(reinterpret_cast<const char*>(m.bytes), 8);
     const Bytes runtime = fakePe(marked, "");
     payload::writeWholeFile(payload::fromUtf8(path("marked.exe")), runtime.data(), runtime.size());
-    EXPECT_FALSE(pack::writePackage(s, path("marked.exe"), path("out.exe"), error));
+    EXPECT_FALSE(writePackage(s, path("marked.exe"), path("out.exe"), error));
     EXPECT_NE(error.find("contains the payload marker"), std::string::npos) << error;
 
     write("text.exe", "not an executable at all");
-    EXPECT_FALSE(pack::writePackage(s, path("text.exe"), path("out.exe"), error));
+    EXPECT_FALSE(writePackage(s, path("text.exe"), path("out.exe"), error));
     EXPECT_NE(error.find("no MZ header"), std::string::npos) << error;
-    EXPECT_FALSE(pack::writePackage(s, path("absent.exe"), path("out.exe"), error));
-    EXPECT_FALSE(pack::writePackage(s, "", path("no-such-dir/out.bin"), error));
+    EXPECT_FALSE(writePackage(s, path("absent.exe"), path("out.exe"), error));
+    EXPECT_FALSE(writePackage(s, "", path("no-such-dir/out.bin"), error));
 
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
@@ -188,17 +261,151 @@ TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"assets", "marked.exe", "text.exe"}));
 }
 
+TEST_F(Workspace, ResourceKeysAreStrict) {
+    write("icon.ico",
+          std::string(reinterpret_cast<const char*>(
+                          vyn::testing::iconFile({{16, false, [](int, int) { return 0xFF102030u; }}}).data()),
+                      vyn::testing::iconFile({{16, false, [](int, int) { return 0xFF102030u; }}}).size()));
+    const std::string longest(pack::kMaxVersionTextLength, 'c');
+    struct Case {
+        std::string json;
+        std::string expected;  // empty: accepted
+    };
+    const Case cases[] = {
+        {R"({"icon": "icon.ico", "companyName": ")" + longest + R"(", "fileDescription": "",
+             "fileVersion": "1.2.3.4", "productVersion": "0.0.0.65535"})",
+         ""},
+        {R"({"companyName": ")" + longest + R"(x"})", "p.json: companyName: longer than 255 characters"},
+        {R"({"fileDescription": ")" + longest + R"(é"})", "fileDescription: longer than 255 characters"},
+        {R"({"companyName": 7})", "companyName: expected a string"},
+        {R"({"icon": "assets/absent.ico"})", "icon: cannot read the file"},
+        {R"({"icon": "assets/notes.txt"})", "icon: not an icon file"},
+        {R"({"fileVersion": "1.2.3"})", "fileVersion: expected four numbers from 0 to 65535"},
+        {R"({"productVersion": "1.2.3.65536"})", "productVersion: expected four numbers"},
+        {R"({"fileVersion": 1})", "fileVersion: expected a version"},
+        {R"({"playerControl": "assets/notes.txt"})", "playerControl: not a Windows executable"},
+        {R"({"playerControl": ")" + inJson(fixture("fixture-x86_64.pe")) + R"("})", "playerControl: not a library"},
+        {R"({"iconFile": "icon.ico"})", "iconFile: unknown key"},
+    };
+    for (const auto& c : cases) {
+        pack::Project project;
+        std::string error;
+        const bool ok = parse(c.json, project, error);
+        EXPECT_EQ(ok, c.expected.empty()) << c.json.substr(0, 80) << "\n  gave: " << error;
+        if (!c.expected.empty()) {
+            EXPECT_NE(error.find(c.expected), std::string::npos) << "gave: " << error;
+        }
+    }
+}
+
+TEST_F(Workspace, ExecutableResourcesOnBothMachines) {
+    write("icon.ico", std::string(256, 0));  // replaced below
+    const auto icon = vyn::testing::iconFile({{16, false, [](int, int) { return 0xFF102030u; }},
+                                              {32, false, [](int, int) { return 0xFF405060u; }},
+                                              {256, true, [](int, int) { return 0xFF708090u; }}});
+    payload::writeWholeFile(payload::fromUtf8(path("icon.ico")), icon.data(), icon.size());
+    for (const std::string machine : {"x86_64", "i686"}) {
+        SCOPED_TRACE(machine);
+        const std::string other = machine == "x86_64" ? "i686" : "x86_64";
+        const std::string json = R"({"applicationTitle": "My Application", "icon": "icon.ico",
+            "companyName": "Example Company", "fileDescription": "Does things", "fileVersion": "1.2.3.4",
+            "productVersion": "5.6.7.8", "playerControl": ")" +
+                                 inJson(fixture("fixture-" + machine + "-library.pe")) + R"(",
+            "forms": [{"movie": "assets/main.swf"}]})";
+        pack::Project project;
+        std::string error;
+        ASSERT_TRUE(parse(json, project, error)) << error;
+        std::vector<std::string> notes;
+        ASSERT_TRUE(pack::writePackage(project, fixture("fixture-" + machine + ".pe"), path("app.exe"), notes, error))
+            << error;
+        EXPECT_TRUE(notes.empty());
+        Bytes app;
+        ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("app.exe")), app));
+        const auto described = pack::describeExecutable(app);
+        EXPECT_EQ(described["title"], "My Application");
+        EXPECT_EQ(described["version"]["CompanyName"], "Example Company");
+        EXPECT_EQ(described["version"]["FileDescription"], "Does things");
+        EXPECT_EQ(described["version"]["ProductName"], "My Application");
+        EXPECT_EQ(described["version"]["FileVersion"], "1.2.3.4");
+        EXPECT_EQ(described["version"]["fileVersionNumber"], "1.2.3.4");
+        EXPECT_EQ(described["version"]["ProductVersion"], "5.6.7.8");
+        ASSERT_EQ(described["icon"].size(), 3u);
+        EXPECT_EQ(described["icon"][2]["width"], 256);
+        EXPECT_EQ(described["icon"][2]["png"], true);
+        Bytes library;
+        payload::readWholeFile(payload::fromUtf8(fixture("fixture-" + machine + "-library.pe")), library);
+        EXPECT_EQ(described["playerControl"]["size"], library.size());
+        EXPECT_EQ(described["playerControl"]["standIn"], false);
+
+        // The header checksum covers the whole file, payload included.
+        pe::PeFile image;
+        ASSERT_TRUE(pe::PeFile::parse(app, image, error)) << error;
+        pe::PeChecksum sum(image.checksumOffset());
+        sum.add(app.data(), app.size());
+        EXPECT_EQ(pe::get32(&app[image.checksumOffset()]), sum.finish());
+
+        // A library of the other machine could not be loaded by this runtime.
+        ASSERT_TRUE(parse(R"({"playerControl": ")" + inJson(fixture("fixture-" + other + "-library.pe")) + R"("})",
+                          project, error))
+            << error;
+        EXPECT_FALSE(
+            pack::writePackage(project, fixture("fixture-" + machine + ".pe"), path("mixed.exe"), notes, error));
+        EXPECT_NE(error.find("playerControl: the library is built for"), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(dir_ / "mixed.exe"));
+    }
+
+    // A companion file has no executable whose look could change.
+    pack::Project project;
+    std::string error;
+    ASSERT_TRUE(parse(R"({"icon": "icon.ico"})", project, error)) << error;
+    std::vector<std::string> notes;
+    EXPECT_FALSE(pack::writePackage(project, "", path("companion.bin"), notes, error));
+    EXPECT_NE(error.find("a companion file has none"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir_ / "companion.bin"));
+}
+
+TEST_F(Workspace, SignedRuntimeLosesItsSignatureWithANote) {
+    Bytes runtime;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(fixture("fixture-x86_64.pe")), runtime));
+    pe::PeFile image;
+    std::string error;
+    ASSERT_TRUE(pe::PeFile::parse(runtime, image, error)) << error;
+    // A certificate table at the end, announced by its data directory.
+    Bytes signedRuntime = runtime;
+    signedRuntime.resize((signedRuntime.size() + 7) / 8 * 8, 0);
+    const size_t directory = image.checksumOffset() - 64 + 112 + 4 * 8;
+    pe::put32(&signedRuntime[directory], uint32_t(signedRuntime.size()));
+    pe::put32(&signedRuntime[directory + 4], 256);
+    signedRuntime.insert(signedRuntime.end(), 256, 0x30);
+    payload::writeWholeFile(payload::fromUtf8(path("signed.exe")), signedRuntime.data(), signedRuntime.size());
+
+    for (const char* json : {R"({"forms": []})", R"({"applicationTitle": "rewritten", "forms": []})"}) {
+        pack::Project project;
+        ASSERT_TRUE(parse(json, project, error)) << error;
+        std::vector<std::string> notes;
+        ASSERT_TRUE(pack::writePackage(project, path("signed.exe"), path("app.exe"), notes, error)) << error;
+        ASSERT_EQ(notes.size(), 1u) << json;
+        EXPECT_NE(notes[0].find("the runtime is signed"), std::string::npos) << notes[0];
+        Bytes app;
+        ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("app.exe")), app));
+        EXPECT_EQ(pe::get32(&app[directory]), 0u) << json;
+        EXPECT_EQ(pack::describeExecutable(app)["signed"], false);
+        payload::ProjectSettings read;
+        EXPECT_TRUE(payload::readPayload(payload::fromUtf8(path("app.exe")), read)) << json;
+    }
+}
+
 TEST(PeImage, EndOfTheLastSection) {
-    uint64_t end = 0;
     std::string error;
     const Bytes pe = fakePe(std::string(100, 'c'), "trailing payload");
-    ASSERT_TRUE(pack::imageEnd(pe, end, error)) << error;
-    EXPECT_EQ(end, 0x200u + 100);
+    pe::PeFile image;
+    ASSERT_TRUE(pe::PeFile::parse(pe, image, error)) << error;
+    EXPECT_EQ(image.imageEnd(), 0x200u + 100);
     Bytes cut(pe.begin(), pe.begin() + 0x200 + 50);
-    EXPECT_FALSE(pack::imageEnd(cut, end, error));
+    EXPECT_FALSE(pe::PeFile::parse(cut, image, error));
     Bytes noPe = pe;
     noPe[0x81] = 'X';
-    EXPECT_FALSE(pack::imageEnd(noPe, end, error));
+    EXPECT_FALSE(pe::PeFile::parse(noPe, image, error));
 }
 
 TEST_F(Workspace, InspectHidesSecretsUnlessAsked) {
@@ -259,5 +466,27 @@ TEST_F(Workspace, CommandLine) {
     EXPECT_NE(out.find("no readable payload"), std::string::npos) << out;
     EXPECT_EQ(run("format", &out), 0);
     EXPECT_NE(out.find("\"valueKey\""), std::string::npos);
+
+    // An executable: its resources appear under "executable"; a signed runtime gives a note.
+    Bytes runtime;
+    payload::readWholeFile(payload::fromUtf8(fixture("fixture-x86_64.pe")), runtime);
+    runtime.resize((runtime.size() + 7) / 8 * 8, 0);
+    pe::PeFile image;
+    std::string error;
+    ASSERT_TRUE(pe::PeFile::parse(runtime, image, error)) << error;
+    const size_t directory = image.checksumOffset() - 64 + 112 + 4 * 8;
+    pe::put32(&runtime[directory], uint32_t(runtime.size()));
+    pe::put32(&runtime[directory + 4], 16);
+    runtime.insert(runtime.end(), 16, 0x30);
+    payload::writeWholeFile(payload::fromUtf8(path("signed.exe")), runtime.data(), runtime.size());
+    write("title.json", R"({"applicationTitle": "Titled", "fileVersion": "3.2.1.0"})");
+    EXPECT_EQ(run("build " + path("title.json") + " --runtime " + path("signed.exe") + " -o " + path("t.exe"), &out),
+              0);
+    EXPECT_NE(out.find("vynpack: note: "), std::string::npos) << out;
+    EXPECT_NE(out.find("the runtime is signed"), std::string::npos) << out;
+    EXPECT_EQ(run("inspect " + path("t.exe"), &out), 0);
+    EXPECT_NE(out.find("\"executable\": {"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"title\": \"Titled\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"fileVersionNumber\": \"3.2.1.0\""), std::string::npos) << out;
 }
 #endif

@@ -11,6 +11,7 @@
 #include "bridge/handshake.h"
 #include "bridge/protocol.h"
 #include "bridge/text_rules.h"
+#include "payload/text.h"
 
 namespace {
 
@@ -43,72 +44,12 @@ const char kHelp[] =
     "                         stay single in --wire and --received output\n"
     "  --help                 this text\n";
 
-// UTF-8 to wide text (UTF-16 or UTF-32 code units, whichever wchar_t holds). Invalid UTF-8 fails.
+// A UTF-8 argument as wide text; invalid UTF-8 fails.
 bool fromUtf8(const std::string& in, std::wstring& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < in.size()) {
-        const unsigned char lead = static_cast<unsigned char>(in[i]);
-        int extra;
-        uint32_t code;
-        if (lead < 0x80) {
-            extra = 0, code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (in.size() - i <= static_cast<size_t>(extra)) return false;  // truncated sequence
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(in[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        i += extra + 1;
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        if (sizeof(wchar_t) == 2 && code > 0xFFFF) {
-            code -= 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<wchar_t>(code));
-        }
-    }
+    vyn::payload::Text text;
+    if (!vyn::payload::utf8ToUtf16(in, text)) return false;
+    out = vyn::payload::toWide(text);
     return true;
-}
-
-std::string toUtf8(const std::wstring& in) {
-    std::string out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        uint32_t code = static_cast<uint32_t>(in[i]);
-        if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDBFF && i + 1 < in.size()) {
-            const uint32_t low = static_cast<uint32_t>(in[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-    return out;
 }
 
 int fail(const std::string& message) {
@@ -259,7 +200,7 @@ int main(int argc, char** argv) {
 
     if (wire) text = encodeResult(text, !as3);
     if (received && !as3) replaceAll(text, L"\\", L"\\\\");
-    const std::string out = toUtf8(text);
+    const std::string out = vyn::payload::toUtf8(vyn::payload::fromWide(text));
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

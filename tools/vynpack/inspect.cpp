@@ -3,6 +3,12 @@
 #include <cstdio>
 
 #include "payload/format.h"
+#include "icon_group.h"
+#include "payload/record_fields.h"
+#include "pe_file.h"
+#include "resources/resource_ids.h"
+#include "string_table.h"
+#include "version_block.h"
 
 namespace vyn::pack {
 
@@ -13,6 +19,10 @@ using payload::CompressedBlob;
 using payload::Text;
 
 namespace {
+
+// The internal name in the version block of the stand-in player control that this project
+// builds.
+constexpr char16_t kStandInInternalName[] = u"vyn stand-in player control";
 
 const char* kindName(BlobKind kind) {
     switch (kind) {
@@ -69,58 +79,71 @@ ordered_json variables(const std::map<Text, payload::ProtectedValue>& values, bo
     return out;
 }
 
-ordered_json form(const payload::FormDefinition& f) {
+template <class Record>
+ordered_json describeRecord(const Record& record, bool showSecrets);
+
+// One field's value as inspect shows it: numbers, flags and texts as they are, blobs as their
+// size and kind, secrets hidden unless asked.
+struct FieldValue {
+    payload::FieldKind kind;
+    bool showSecrets;
+
+    ordered_json operator()(int32_t v) const { return v; }
+    ordered_json operator()(bool v) const { return v; }
+    ordered_json operator()(const Text& v) const {
+        return kind == payload::FieldKind::Secret ? ordered_json(secret(v, showSecrets)) : ordered_json(utf8(v));
+    }
+    ordered_json operator()(const Blob& v) const {
+        return kind == payload::FieldKind::Movie ? movieInfo(v) : blobInfo(v);
+    }
+    ordered_json operator()(const CompressedBlob& v) const { return compressedInfo(v); }
+    ordered_json operator()(const std::vector<payload::FormDefinition>& forms) const {
+        ordered_json out = ordered_json::array();
+        for (const auto& f : forms) out.push_back(describeRecord(f, showSecrets));
+        return out;
+    }
+    ordered_json operator()(const std::vector<payload::FileEntry>& files) const {
+        ordered_json out = ordered_json::array();
+        for (const auto& e : files) out.push_back(blobInfo(e.bytes));
+        return out;
+    }
+    ordered_json operator()(const payload::EmbeddedFiles& files) const {
+        ordered_json out = ordered_json::object();
+        for (const auto& [name, entry] : files.entries()) out[utf8(name)] = blobInfo(entry.bytes);
+        return out;
+    }
+    ordered_json operator()(const std::map<Text, payload::ProtectedValue>& values) const {
+        return variables(values, showSecrets);
+    }
+    ordered_json operator()(const std::vector<payload::ProtectedValue>& values) const {
+        ordered_json out = ordered_json::array();
+        for (const auto& p : values) out.push_back(secret(p.getText(), showSecrets));
+        return out;
+    }
+};
+
+// Every field the record's version carries, in stream order.
+template <class Record>
+ordered_json describeRecord(const Record& record, bool showSecrets) {
     ordered_json o;
-    o["recordVersion"] = f.recordVersion;
-    o["name"] = utf8(f.name);
-    o["centered"] = f.centered;
-    o["x"] = f.x;
-    o["y"] = f.y;
-    o["sizeUnit"] = f.sizeUnit;
-    o["width"] = f.width;
-    o["height"] = f.height;
-    o["formKind"] = f.formKind;
-    o["borderStyle"] = f.borderStyle;
-    o["maximizeBox"] = f.maximizeBox;
-    o["minimizeBox"] = f.minimizeBox;
-    o["systemMenu"] = f.systemMenu;
-    o["windowState"] = f.windowState;
-    o["scaleToWindow"] = f.scaleToWindow;
-    o["keepAspectRatio"] = f.keepAspectRatio;
-    o["visibleAtStart"] = f.visibleAtStart;
-    o["alwaysOnTop"] = f.alwaysOnTop;
-    o["reservedInt1"] = f.reservedInt1;
-    o["reservedInt2"] = f.reservedInt2;
-    o["opacity"] = f.opacity;
-    o["reservedInt3"] = f.reservedInt3;
-    o["fadeIn"] = f.fadeIn;
-    o["fadeOut"] = f.fadeOut;
-    o["reservedText"] = utf8(f.reservedText);
-    o["escapeKeyEnabled"] = f.escapeKeyEnabled;
-    o["altF4Closes"] = f.altF4Closes;
-    o["movie"] = movieInfo(f.movie);
-    const int v = f.recordVersion;
-    if (v >= 2) o["shapeImage"] = compressedInfo(f.shapeImage);
-    if (v >= 3) o["backgroundColour"] = f.backgroundColour;
-    if (v >= 4) o["popupStyle"] = f.popupStyle;
-    if (v >= 5) {
-        o["leftButtonMode"] = f.leftButtonMode;
-        o["middleButtonMode"] = f.middleButtonMode;
-        o["rightButtonMode"] = f.rightButtonMode;
+    const int32_t version = payload::recordVersion(record);
+    for (const auto& field : payload::recordFields<Record>()) {
+        if (!payload::carries(field, version)) continue;
+        o[field.name] = std::visit(
+            [&](auto member) {
+                return FieldValue{field.kind, showSecrets}(record.*member);
+            },
+            field.member);
     }
-    if (v >= 6) o["title"] = utf8(f.title);
-    if (v >= 7) o["positionUnit"] = f.positionUnit;
-    if (v >= 8) {
-        o["previewMovie"] = movieInfo(f.previewMovie);
-        o["reservedBlob"] = blobInfo(f.reservedBlob);
-    }
-    if (v >= 9) {
-        o["fixedPlayerSize"] = f.fixedPlayerSize;
-        o["fixedPlayerBackground"] = f.fixedPlayerBackground;
-    }
-    if (v >= 10) {
-        o["fixedPlayerWidth"] = f.fixedPlayerWidth;
-        o["fixedPlayerHeight"] = f.fixedPlayerHeight;
+    return o;
+}
+
+ordered_json versionJson(const pe::VersionInfo& info) {
+    ordered_json o;
+    for (const auto& [key, text] : info.texts) o[utf8(key)] = utf8(text);
+    if (info.hasFixedInfo) {
+        o["fileVersionNumber"] = pe::versionText(info.fileVersion);
+        o["productVersionNumber"] = pe::versionText(info.productVersion);
     }
     return o;
 }
@@ -128,57 +151,54 @@ ordered_json form(const payload::FormDefinition& f) {
 }  // namespace
 
 ordered_json describeSettings(const payload::ProjectSettings& s, bool showSecrets) {
+    return describeRecord(s, showSecrets);
+}
+
+ordered_json describeExecutable(const std::vector<uint8_t>& file) {
+    pe::PeFile image;
+    std::string why;
+    if (!pe::PeFile::parse(file, image, why)) return nullptr;
     ordered_json o;
-    const int v = s.version;
-    o["version"] = v;
-    o["applicationMode"] = s.applicationMode;
-    o["applicationTitle"] = utf8(s.applicationTitle);
-    o["reservedText1"] = utf8(s.reservedText1);
-    o["trayIconAtStart"] = s.trayIconAtStart;
-    o["showInTaskbar"] = s.showInTaskbar;
-    o["splashEnabled"] = s.splashEnabled;
-    o["reservedText2"] = utf8(s.reservedText2);
-    o["splashWidth"] = s.splashWidth;
-    o["splashHeight"] = s.splashHeight;
-    o["splashTime"] = s.splashTime;
-    o["forms"] = ordered_json::array();
-    for (const auto& f : s.forms) o["forms"].push_back(form(f));
-    if (v >= 2) {
-        o["pluginImages"] = ordered_json::array();
-        for (const auto& p : s.pluginImages) o["pluginImages"].push_back(blobInfo(p.bytes));
+    o["machine"] = pe::machineName(image.machine());
+    o["signed"] = image.certificateSize() != 0;
+    pe::ResourceTree tree;
+    if (!image.readResources(tree, why)) {
+        o["resources"] = why;
+        return o;
     }
-    if (v >= 3) o["secureVariables"] = variables(s.secureVariables, showSecrets);
-    if (v >= 4) {
-        o["embeddedFiles"] = ordered_json::object();
-        for (const auto& [name, entry] : s.embeddedFiles.entries())
-            o["embeddedFiles"][utf8(name)] = blobInfo(entry.bytes);
+    std::vector<pe::IconImage> icons;
+    if (pe::readIconGroup(tree, VYN_ICON_APPLICATION, icons)) {
+        o["icon"] = ordered_json::array();
+        for (const auto& icon : icons)
+            o["icon"].push_back({{"width", icon.width},
+                                 {"height", icon.height},
+                                 {"bitCount", icon.bitCount},
+                                 {"png", icon.png},
+                                 {"size", icon.bytes.size()}});
     }
-    if (v >= 5) {
-        o["reservedValues"] = ordered_json::array();
-        for (const auto& p : s.reservedValues) o["reservedValues"].push_back(secret(p.getText(), showSecrets));
-        o["reservedInt1"] = s.reservedInt1;
-        o["reservedInt2"] = s.reservedInt2;
-        o["reservedInt3"] = s.reservedInt3;
-        o["reservedInt4"] = s.reservedInt4;
-        o["reservedFlag1"] = s.reservedFlag1;
-        o["reservedText3"] = utf8(s.reservedText3);
-        o["passwordRequired"] = s.passwordRequired;
-        o["reservedInt5"] = s.reservedInt5;
+    if (const auto title = pe::readString(tree, VYN_STRING_APPLICATION_TITLE)) o["title"] = utf8(*title);
+    pe::VersionInfo version;
+    if (pe::readVersionBlock(tree, VYN_VERSION_INFO, version)) o["version"] = versionJson(version);
+
+    const char* binary = VYN_RESOURCE_TYPE_BINARY;
+    const auto* control =
+        pe::findResource(tree, pe::ResourceId::named(Text(binary, binary + std::char_traits<char>::length(binary))),
+                         pe::ResourceId::of(VYN_BINARY_PLAYER_CONTROL));
+    if (control) {
+        ordered_json c;
+        c["size"] = control->bytes.size();
+        pe::PeFile library;
+        pe::ResourceTree libraryTree;
+        pe::VersionInfo libraryVersion;
+        const bool readable = pe::PeFile::parse(control->bytes, library, why);
+        if (readable) c["machine"] = pe::machineName(library.machine());
+        const bool versioned = readable && library.readResources(libraryTree, why) &&
+                               pe::readVersionBlock(libraryTree, VYN_VERSION_INFO, libraryVersion);
+        if (versioned) c["version"] = versionJson(libraryVersion);
+        // The stand-in names itself in its version block; a real control names its maker.
+        c["standIn"] = versioned && libraryVersion.texts[u"InternalName"] == kStandInInternalName;
+        o["playerControl"] = c;
     }
-    if (v >= 6) o["splashImage"] = compressedInfo(s.splashImage);
-    if (v >= 7) o["password"] = secret(s.password, showSecrets);
-    if (v >= 8) o["trayIcon"] = compressedInfo(s.trayIcon);
-    if (v >= 9) o["globalVariables"] = variables(s.globalVariables, showSecrets);
-    if (v >= 10) {
-        o["reservedText4"] = utf8(s.reservedText4);
-        o["reservedText5"] = utf8(s.reservedText5);
-        o["reservedText6"] = utf8(s.reservedText6);
-        o["reservedText7"] = utf8(s.reservedText7);
-        o["reservedText8"] = utf8(s.reservedText8);
-        o["reservedText9"] = utf8(s.reservedText9);
-        o["reservedText10"] = utf8(s.reservedText10);
-    }
-    if (v >= 11) o["reservedFlag2"] = s.reservedFlag2;
     return o;
 }
 

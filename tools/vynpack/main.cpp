@@ -19,14 +19,17 @@ const char kUsage[] =
     "  build PROJECT.json --runtime RUNTIME.exe -o APP.exe\n"
     "      Append the project's payload to a copy of the runtime. Paths in the project file are\n"
     "      relative to the project file. Anything behind the runtime's image (an earlier\n"
-    "      payload) is dropped.\n"
+    "      payload, a signature) is dropped. The keys icon, companyName, fileDescription,\n"
+    "      fileVersion, productVersion and playerControl, and applicationTitle, change the\n"
+    "      executable's resources. Sign the result after packing, never the runtime before.\n"
     "  build PROJECT.json --companion -o FILE\n"
     "      Write a companion payload file (marker and record only), which a runtime without a\n"
     "      payload of its own finds as \"~~~~,~t3.exe\" in its current directory.\n"
     "  inspect FILE [--show-secrets]\n"
     "      Print the settings of a packaged or companion file as JSON with the project file's\n"
     "      keys. Blobs show as size and kind; variable values and the password only with\n"
-    "      --show-secrets.\n"
+    "      --show-secrets. For an executable, \"executable\" shows the resources a project can\n"
+    "      set: icon sizes, title, version texts and the player control.\n"
     "  format\n"
     "      Print the payload format constants this vynpack was built with, as JSON.\n"
     "\n"
@@ -75,11 +78,13 @@ int build(const std::vector<std::string>& args) {
     if (companion == !runtime.empty())
         return usageError("build needs exactly one of --runtime RUNTIME.exe and --companion");
 
-    vyn::payload::ProjectSettings settings;
+    vyn::pack::Project loaded;
     std::string error;
-    if (!vyn::pack::loadProject(project, settings, error)) return failure(error);
-    if (!vyn::pack::writePackage(settings, runtime, output, error)) return failure(error);
-    return 0;
+    if (!vyn::pack::loadProject(project, loaded, error)) return failure(error);
+    std::vector<std::string> notes;
+    const bool written = vyn::pack::writePackage(loaded, runtime, output, notes, error);
+    for (const std::string& note : notes) std::fprintf(stderr, "vynpack: note: %s\n", note.c_str());
+    return written ? 0 : failure(error);
 }
 
 int inspect(const std::vector<std::string>& args) {
@@ -98,7 +103,10 @@ int inspect(const std::vector<std::string>& args) {
     vyn::payload::ProjectSettings settings;
     if (!vyn::payload::readPayload(vyn::payload::fromUtf8(file), settings))
         return failure(file + ": holds no readable payload (no marker, or the record is cut or damaged)");
-    std::printf("%s\n", vyn::pack::describeSettings(settings, showSecrets).dump(2).c_str());
+    nlohmann::ordered_json description = vyn::pack::describeSettings(settings, showSecrets);
+    const nlohmann::ordered_json executable = vyn::pack::describeExecutable(probe);
+    if (!executable.is_null()) description["executable"] = executable;
+    std::printf("%s\n", description.dump(2).c_str());
     return 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -11,6 +11,8 @@
 
 #include "payload/embedded_files.h"
 #include "payload/file_io.h"
+#include "payload/record_fields.h"
+#include "pe_file.h"
 
 namespace vyn::pack {
 
@@ -102,7 +104,7 @@ bool readMovie(const json& value, const std::string& key, Context& ctx, Blob& ou
     if (bytes.size() < 8 || bytes[1] != 'W' || bytes[2] != 'S' ||
         (bytes[0] != 'F' && bytes[0] != 'C' && bytes[0] != 'Z'))
         return ctx.fail(key, "not a SWF movie (no FWS, CWS or ZWS header)");
-    out = Blob::fromPlain(BlobKind::Movie, bytes);
+    out = Blob::fromPlain(BlobKind::Movie, std::move(bytes));
     return true;
 }
 
@@ -119,257 +121,198 @@ bool readFileEntry(const json& value, const std::string& key, Context& ctx, File
     Bytes bytes;
     if (!readFile(value, key, ctx, bytes)) return false;
     out.tag = 0;
-    out.bytes = Blob::fromPlain(BlobKind::File, bytes);
+    out.bytes = Blob::fromPlain(BlobKind::File, std::move(bytes));
     return true;
 }
 
 template <class Record>
-struct Key {
-    int fromVersion;
-    std::function<bool(const json&, const std::string&, Context&, Record&)> apply;
+bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Record& record);
+
+bool readVariables(const json& v, const std::string& k, Context& c, std::map<Text, ProtectedValue>& out) {
+    if (!v.is_object()) return c.fail(k, "expected an object of name: value, found " + describe(v));
+    for (const auto& [name, value] : v.items()) {
+        Text n, t;
+        if (!toText(json(name), k, c, n) || !toText(value, k + "." + name, c, t)) return false;
+        ProtectedValue p;
+        p.setText(t);
+        out[n] = std::move(p);
+    }
+    return true;
+}
+
+// Reads one key into its field. The member's type decides the JSON shape; the field's kind and
+// the record's default value refine it (a movie must be a SWF, an empty text must read back).
+template <class Record>
+class FieldReader {
+public:
+    FieldReader(const payload::RecordField<Record>& field, const json& value, std::string key, Context& ctx)
+        : field_(field), v_(value), k_(std::move(key)), c_(ctx) {}
+
+    bool operator()(int32_t& out) const {
+        return field_.kind == payload::FieldKind::Version || toInt32(v_, k_, c_, out);
+    }
+    bool operator()(bool& out) const {
+        if (!v_.is_boolean()) return c_.fail(k_, "expected true or false, found " + describe(v_));
+        out = v_.get<bool>();
+        return true;
+    }
+    bool operator()(Text& out) const {
+        Text t;
+        if (!toText(v_, k_, c_, t)) return false;
+        // The reader leaves a field at its default when the stored text is empty.
+        const Text fallback = defaultOf<Text>();
+        if (t.empty() && !fallback.empty())
+            return c_.fail(k_, "an empty text reads back as the default \"" + payload::toUtf8(fallback) + "\"");
+        out = t;
+        return true;
+    }
+    bool operator()(Blob& out) const {
+        if (field_.kind == payload::FieldKind::Movie) return readMovie(v_, k_, c_, out);
+        Bytes bytes;
+        if (!readFile(v_, k_, c_, bytes)) return false;
+        out = Blob::fromPlain(out.kind(), std::move(bytes));
+        return true;
+    }
+    bool operator()(CompressedBlob& out) const { return readCompressed(v_, k_, c_, out.blob().kind(), out); }
+    bool operator()(std::vector<FormDefinition>& out) const {
+        if (!v_.is_array()) return c_.fail(k_, "expected an array of forms, found " + describe(v_));
+        for (size_t i = 0; i < v_.size(); ++i) {
+            FormDefinition form;
+            if (!parseRecord(v_[i], k_ + "[" + std::to_string(i) + "]", c_, form)) return false;
+            out.push_back(std::move(form));
+        }
+        return true;
+    }
+    bool operator()(std::vector<FileEntry>& out) const {
+        if (!v_.is_array()) return c_.fail(k_, "expected an array of file paths, found " + describe(v_));
+        for (size_t i = 0; i < v_.size(); ++i) {
+            FileEntry entry;
+            if (!readFileEntry(v_[i], k_ + "[" + std::to_string(i) + "]", c_, entry)) return false;
+            out.push_back(std::move(entry));
+        }
+        return true;
+    }
+    bool operator()(payload::EmbeddedFiles& out) const {
+        if (!v_.is_object()) return c_.fail(k_, "expected an object of name: path, found " + describe(v_));
+        for (const auto& [name, path] : v_.items()) {
+            Text n;
+            if (!toText(json(name), k_, c_, n)) return false;
+            if (!payload::EmbeddedFiles::isSafeFileName(n))
+                return c_.fail(k_ + "." + name, "an embedded file name is a plain file name, without folders or drive");
+            FileEntry entry;
+            if (!readFileEntry(path, k_ + "." + name, c_, entry)) return false;
+            out.put(n, std::move(entry));
+        }
+        return true;
+    }
+    bool operator()(std::map<Text, ProtectedValue>& out) const { return readVariables(v_, k_, c_, out); }
+    bool operator()(std::vector<ProtectedValue>& out) const {
+        if (!v_.is_array()) return c_.fail(k_, "expected an array of strings, found " + describe(v_));
+        for (size_t i = 0; i < v_.size(); ++i) {
+            Text t;
+            if (!toText(v_[i], k_ + "[" + std::to_string(i) + "]", c_, t)) return false;
+            ProtectedValue p;
+            p.setText(t);
+            out.push_back(std::move(p));
+        }
+        return true;
+    }
+
+private:
+    template <class T>
+    T defaultOf() const {
+        static const Record defaults{};
+        return defaults.*std::get<T Record::*>(field_.member);
+    }
+
+    const payload::RecordField<Record>& field_;
+    const json& v_;
+    const std::string k_;
+    Context& c_;
 };
-
-template <class Record>
-Key<Record> intKey(int version, int32_t Record::*member) {
-    return {version, [member](const json& v, const std::string& k, Context& c, Record& r) {
-                return toInt32(v, k, c, r.*member);
-            }};
-}
-
-template <class Record>
-Key<Record> boolKey(int version, bool Record::*member) {
-    return {version, [member](const json& v, const std::string& k, Context& c, Record& r) {
-                if (!v.is_boolean()) return c.fail(k, "expected true or false, found " + describe(v));
-                r.*member = v.get<bool>();
-                return true;
-            }};
-}
-
-// defaultText: what an empty text reads back as.
-template <class Record>
-Key<Record> textKey(int version, Text Record::*member, const char16_t* defaultText = u"") {
-    return {version, [member, defaultText](const json& v, const std::string& k, Context& c, Record& r) {
-                Text t;
-                if (!toText(v, k, c, t)) return false;
-                if (t.empty() && Text(defaultText) != t)
-                    return c.fail(k,
-                                  "an empty text reads back as the default \"" + payload::toUtf8(defaultText) + "\"");
-                r.*member = t;
-                return true;
-            }};
-}
-
-template <class Record>
-Key<Record> movieKey(int version, Blob Record::*member) {
-    return {version, [member](const json& v, const std::string& k, Context& c, Record& r) {
-                return readMovie(v, k, c, r.*member);
-            }};
-}
-
-template <class Record>
-Key<Record> compressedKey(int version, CompressedBlob Record::*member, BlobKind kind) {
-    return {version, [member, kind](const json& v, const std::string& k, Context& c, Record& r) {
-                return readCompressed(v, k, c, kind, r.*member);
-            }};
-}
-
-Key<ProjectSettings> variablesKey(int version, std::map<Text, ProtectedValue> ProjectSettings::*member) {
-    return {version, [member](const json& v, const std::string& k, Context& c, ProjectSettings& s) {
-                if (!v.is_object()) return c.fail(k, "expected an object of name: value, found " + describe(v));
-                for (const auto& [name, value] : v.items()) {
-                    Text n, t;
-                    if (!toText(json(name), k, c, n) || !toText(value, k + "." + name, c, t)) return false;
-                    ProtectedValue p;
-                    p.setText(t);
-                    (s.*member)[n] = std::move(p);
-                }
-                return true;
-            }};
-}
-
-const std::map<std::string, Key<FormDefinition>>& formKeys() {
-    using F = FormDefinition;
-    static const std::map<std::string, Key<F>> keys = {
-        {"recordVersion", {1, [](const json&, const std::string&, Context&, F&) { return true; }}},
-        {"name", textKey(1, &F::name)},
-        {"centered", boolKey(1, &F::centered)},
-        {"x", intKey(1, &F::x)},
-        {"y", intKey(1, &F::y)},
-        {"sizeUnit", intKey(1, &F::sizeUnit)},
-        {"width", intKey(1, &F::width)},
-        {"height", intKey(1, &F::height)},
-        {"formKind", intKey(1, &F::formKind)},
-        {"borderStyle", intKey(1, &F::borderStyle)},
-        {"maximizeBox", boolKey(1, &F::maximizeBox)},
-        {"minimizeBox", boolKey(1, &F::minimizeBox)},
-        {"systemMenu", boolKey(1, &F::systemMenu)},
-        {"windowState", intKey(1, &F::windowState)},
-        {"scaleToWindow", boolKey(1, &F::scaleToWindow)},
-        {"keepAspectRatio", boolKey(1, &F::keepAspectRatio)},
-        {"visibleAtStart", boolKey(1, &F::visibleAtStart)},
-        {"alwaysOnTop", boolKey(1, &F::alwaysOnTop)},
-        {"reservedInt1", intKey(1, &F::reservedInt1)},
-        {"reservedInt2", intKey(1, &F::reservedInt2)},
-        {"opacity", intKey(1, &F::opacity)},
-        {"reservedInt3", intKey(1, &F::reservedInt3)},
-        {"fadeIn", intKey(1, &F::fadeIn)},
-        {"fadeOut", intKey(1, &F::fadeOut)},
-        {"reservedText", textKey(1, &F::reservedText)},
-        {"escapeKeyEnabled", boolKey(1, &F::escapeKeyEnabled)},
-        {"altF4Closes", boolKey(1, &F::altF4Closes)},
-        {"movie", movieKey(1, &F::movie)},
-        {"shapeImage", compressedKey(2, &F::shapeImage, BlobKind::Movie)},
-        {"backgroundColour", intKey(3, &F::backgroundColour)},
-        {"popupStyle", boolKey(4, &F::popupStyle)},
-        {"leftButtonMode", intKey(5, &F::leftButtonMode)},
-        {"middleButtonMode", intKey(5, &F::middleButtonMode)},
-        {"rightButtonMode", intKey(5, &F::rightButtonMode)},
-        {"title", textKey(6, &F::title, u"form")},
-        {"positionUnit", intKey(7, &F::positionUnit)},
-        {"previewMovie", movieKey(8, &F::previewMovie)},
-        {"reservedBlob",
-         {8,
-          [](const json& v, const std::string& k, Context& c, F& f) {
-              Bytes bytes;
-              if (!readFile(v, k, c, bytes)) return false;
-              f.reservedBlob = Blob::fromPlain(BlobKind::Movie, bytes);
-              return true;
-          }}},
-        {"fixedPlayerSize", boolKey(9, &F::fixedPlayerSize)},
-        {"fixedPlayerBackground", intKey(9, &F::fixedPlayerBackground)},
-        {"fixedPlayerWidth", intKey(10, &F::fixedPlayerWidth)},
-        {"fixedPlayerHeight", intKey(10, &F::fixedPlayerHeight)},
-    };
-    return keys;
-}
-
-bool parseForm(const json& value, const std::string& key, Context& ctx, FormDefinition& form);
-
-const std::map<std::string, Key<ProjectSettings>>& settingsKeys() {
-    using S = ProjectSettings;
-    static const std::map<std::string, Key<S>> keys = {
-        {"version", {1, [](const json&, const std::string&, Context&, S&) { return true; }}},
-        {"applicationMode", intKey(1, &S::applicationMode)},
-        {"applicationTitle", textKey(1, &S::applicationTitle)},
-        {"reservedText1", textKey(1, &S::reservedText1)},
-        {"trayIconAtStart", boolKey(1, &S::trayIconAtStart)},
-        {"showInTaskbar", boolKey(1, &S::showInTaskbar)},
-        {"splashEnabled", boolKey(1, &S::splashEnabled)},
-        {"reservedText2", textKey(1, &S::reservedText2)},
-        {"splashWidth", intKey(1, &S::splashWidth)},
-        {"splashHeight", intKey(1, &S::splashHeight)},
-        {"splashTime", intKey(1, &S::splashTime)},
-        {"forms",
-         {1,
-          [](const json& v, const std::string& k, Context& c, S& s) {
-              if (!v.is_array()) return c.fail(k, "expected an array of forms, found " + describe(v));
-              for (size_t i = 0; i < v.size(); ++i) {
-                  FormDefinition form;
-                  if (!parseForm(v[i], k + "[" + std::to_string(i) + "]", c, form)) return false;
-                  s.forms.push_back(std::move(form));
-              }
-              return true;
-          }}},
-        {"pluginImages",
-         {2,
-          [](const json& v, const std::string& k, Context& c, S& s) {
-              if (!v.is_array()) return c.fail(k, "expected an array of file paths, found " + describe(v));
-              for (size_t i = 0; i < v.size(); ++i) {
-                  FileEntry entry;
-                  if (!readFileEntry(v[i], k + "[" + std::to_string(i) + "]", c, entry)) return false;
-                  s.pluginImages.push_back(std::move(entry));
-              }
-              return true;
-          }}},
-        {"secureVariables", variablesKey(3, &S::secureVariables)},
-        {"embeddedFiles",
-         {4,
-          [](const json& v, const std::string& k, Context& c, S& s) {
-              if (!v.is_object()) return c.fail(k, "expected an object of name: path, found " + describe(v));
-              for (const auto& [name, path] : v.items()) {
-                  Text n;
-                  if (!toText(json(name), k, c, n)) return false;
-                  if (!payload::EmbeddedFiles::isSafeFileName(n))
-                      return c.fail(k + "." + name,
-                                    "an embedded file name is a plain file name, without folders or drive");
-                  FileEntry entry;
-                  if (!readFileEntry(path, k + "." + name, c, entry)) return false;
-                  s.embeddedFiles.put(n, std::move(entry));
-              }
-              return true;
-          }}},
-        {"reservedValues",
-         {5,
-          [](const json& v, const std::string& k, Context& c, S& s) {
-              if (!v.is_array()) return c.fail(k, "expected an array of strings, found " + describe(v));
-              for (size_t i = 0; i < v.size(); ++i) {
-                  Text t;
-                  if (!toText(v[i], k + "[" + std::to_string(i) + "]", c, t)) return false;
-                  ProtectedValue p;
-                  p.setText(t);
-                  s.reservedValues.push_back(std::move(p));
-              }
-              return true;
-          }}},
-        {"reservedInt1", intKey(5, &S::reservedInt1)},
-        {"reservedInt2", intKey(5, &S::reservedInt2)},
-        {"reservedInt3", intKey(5, &S::reservedInt3)},
-        {"reservedInt4", intKey(5, &S::reservedInt4)},
-        {"reservedFlag1", boolKey(5, &S::reservedFlag1)},
-        {"reservedText3", textKey(5, &S::reservedText3)},
-        {"passwordRequired", boolKey(5, &S::passwordRequired)},
-        {"reservedInt5", intKey(5, &S::reservedInt5)},
-        {"splashImage", compressedKey(6, &S::splashImage, BlobKind::Splash)},
-        {"password", textKey(7, &S::password)},
-        {"trayIcon", compressedKey(8, &S::trayIcon, BlobKind::Tray)},
-        {"globalVariables", variablesKey(9, &S::globalVariables)},
-        {"reservedText4", textKey(10, &S::reservedText4)},
-        {"reservedText5", textKey(10, &S::reservedText5)},
-        {"reservedText6", textKey(10, &S::reservedText6)},
-        {"reservedText7", textKey(10, &S::reservedText7)},
-        {"reservedText8", textKey(10, &S::reservedText8)},
-        {"reservedText9", textKey(10, &S::reservedText9)},
-        {"reservedText10", textKey(10, &S::reservedText10)},
-        {"reservedFlag2", boolKey(11, &S::reservedFlag2)},
-    };
-    return keys;
-}
 
 // Applies every key of an object to a record after reading its version key, so that a key the
 // version does not carry (and that would silently vanish) is refused.
 template <class Record>
-bool applyKeys(const json& object, const std::string& prefix, Context& ctx, const char* versionKey, int newest,
-               const std::map<std::string, Key<Record>>& keys, Record& record, int32_t& version) {
+bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Record& record) {
     if (!object.is_object())
         return ctx.fail(prefix.empty() ? "(top level)" : prefix, "expected an object, found " + describe(object));
     const std::string dot = prefix.empty() ? "" : prefix + ".";
-    version = newest;
-    if (object.contains(versionKey)) {
-        if (!toInt32(object[versionKey], dot + versionKey, ctx, version)) return false;
-        if (version < 1 || version > newest)
-            return ctx.fail(dot + versionKey, "must be from 1 to " + std::to_string(newest));
+    const auto& fields = payload::recordFields<Record>();
+    const auto& versionField = fields.front();
+    int32_t& version = record.*std::get<int32_t Record::*>(versionField.member);
+    const int32_t newest = payload::recordVersion(Record{});
+    if (object.contains(versionField.name)) {
+        const std::string key = dot + versionField.name;
+        if (!toInt32(object[versionField.name], key, ctx, version)) return false;
+        if (version < 1 || version > newest) return ctx.fail(key, "must be from 1 to " + std::to_string(newest));
     }
     for (const auto& [name, value] : object.items()) {
-        const auto it = keys.find(name);
-        if (it == keys.end()) return ctx.fail(dot + name, "unknown key");
-        if (it->second.fromVersion > version)
-            return ctx.fail(dot + name, "needs " + std::string(versionKey) + " " +
-                                            std::to_string(it->second.fromVersion) + " or later (this one is " +
+        const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return name == f.name; });
+        if (field == fields.end()) return ctx.fail(dot + name, "unknown key");
+        if (!payload::carries(*field, version))
+            return ctx.fail(dot + name, "needs " + std::string(versionField.name) + " " +
+                                            std::to_string(field->fromVersion) + " or later (this one is " +
                                             std::to_string(version) + ")");
-        if (!it->second.apply(value, dot + name, ctx, record)) return false;
+        const FieldReader<Record> reader(*field, value, dot + name, ctx);
+        if (!std::visit([&](auto member) { return reader(record.*member); }, field->member)) return false;
     }
     return true;
 }
 
-bool parseForm(const json& value, const std::string& key, Context& ctx, FormDefinition& form) {
-    return applyKeys(value, key, ctx, "recordVersion", payload::kNewestFormVersion, formKeys(), form,
-                     form.recordVersion);
+bool readVersionText(const json& v, const std::string& k, Context& c, std::optional<std::u16string>& out) {
+    Text t;
+    if (!toText(v, k, c, t)) return false;
+    if (t.size() > kMaxVersionTextLength)
+        return c.fail(k, "longer than " + std::to_string(kMaxVersionTextLength) + " characters");
+    out = t;
+    return true;
+}
+
+bool readVersionNumber(const json& v, const std::string& k, Context& c, std::optional<pe::VersionNumber>& out) {
+    if (!v.is_string()) return c.fail(k, "expected a version such as \"1.2.0.0\", found " + describe(v));
+    pe::VersionNumber number;
+    if (!pe::parseVersionNumber(v.get<std::string>(), number))
+        return c.fail(k, "expected four numbers from 0 to 65535 separated by dots, such as \"1.2.0.0\"");
+    out = number;
+    return true;
+}
+
+// The keys that change the executable's resources. known tells whether name is one of them.
+bool readResourceKey(const std::string& name, const json& v, Context& c, ExecutableResources& r, bool& known) {
+    known = true;
+    if (name == "icon") {
+        Bytes bytes;
+        if (!readFile(v, name, c, bytes)) return false;
+        std::vector<pe::IconImage> images;
+        std::string why;
+        if (!pe::readIconFile(bytes, images, why)) return c.fail(name, why);
+        r.icon = std::move(images);
+        return true;
+    }
+    if (name == "companyName") return readVersionText(v, name, c, r.companyName);
+    if (name == "fileDescription") return readVersionText(v, name, c, r.fileDescription);
+    if (name == "fileVersion") return readVersionNumber(v, name, c, r.fileVersion);
+    if (name == "productVersion") return readVersionNumber(v, name, c, r.productVersion);
+    if (name == "playerControl") {
+        Bytes bytes;
+        if (!readFile(v, name, c, bytes)) return false;
+        pe::PeFile library;
+        std::string why;
+        if (!pe::PeFile::parse(bytes, library, why)) return c.fail(name, why);
+        if (!library.isLibrary()) return c.fail(name, "not a library (DLL) but a program");
+        r.playerControlMachine = library.machine();
+        r.playerControl = std::move(bytes);
+        return true;
+    }
+    known = false;
+    return true;
 }
 
 }  // namespace
 
 bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
-                  ProjectSettings& settings, std::string& error) {
+                  Project& project, std::string& error) {
     Context ctx{displayName, baseDir, {}};
     json root;
     std::string duplicate;
@@ -394,10 +337,21 @@ bool parseProject(const std::string& jsonText, const std::string& baseDir, const
         error = displayName + ": " + duplicate + ": the key appears twice in one object";
         return false;
     }
-    ProjectSettings result;
+    Project result;
     try {
-        if (!applyKeys(root, "", ctx, "version", payload::kNewestSettingsVersion, settingsKeys(), result,
-                       result.version)) {
+        // The keys of the executable's look are not part of the settings record.
+        json record = root;
+        if (root.is_object()) {
+            for (const auto& [name, value] : root.items()) {
+                bool known = false;
+                if (!readResourceKey(name, value, ctx, result.resources, known)) {
+                    error = ctx.error;
+                    return false;
+                }
+                if (known) record.erase(name);
+            }
+        }
+        if (!parseRecord(record, "", ctx, result.settings)) {
             error = ctx.error;
             return false;
         }
@@ -405,11 +359,11 @@ bool parseProject(const std::string& jsonText, const std::string& baseDir, const
         error = displayName + ": " + e.what();
         return false;
     }
-    settings = std::move(result);
+    project = std::move(result);
     return true;
 }
 
-bool loadProject(const std::string& path, ProjectSettings& settings, std::string& error) {
+bool loadProject(const std::string& path, Project& project, std::string& error) {
     Bytes bytes;
     if (!payload::readWholeFile(payload::fromUtf8(path), bytes)) {
         error = path + ": cannot read the project file";
@@ -417,7 +371,7 @@ bool loadProject(const std::string& path, ProjectSettings& settings, std::string
     }
     const size_t slash = path.find_last_of("/\\");
     const std::string baseDir = slash == std::string::npos ? "" : path.substr(0, slash);
-    return parseProject(std::string(bytes.begin(), bytes.end()), baseDir, path, settings, error);
+    return parseProject(std::string(bytes.begin(), bytes.end()), baseDir, path, project, error);
 }
 
 }  // namespace vyn::pack

@@ -1,18 +1,48 @@
-// A project file: the JSON description of a packaged application, turned into a settings record.
+// A project file: the JSON description of a packaged application, turned into a settings record
+// and the look of the executable.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "icon_group.h"
 #include "payload/settings.h"
+#include "version_block.h"
 
 namespace vyn::pack {
 
-// Reads the project file at path into settings. Blob paths are relative to the project file's
-// folder. On failure error names the file and the key ("sample.json: forms[1].movie: ...").
-bool loadProject(const std::string& path, payload::ProjectSettings& settings, std::string& error);
+// The longest text the project may give for a text of the executable's version block.
+inline constexpr size_t kMaxVersionTextLength = 255;
+
+// What the project changes in the executable's resources; what it leaves out stays as the
+// runtime has it. The application's title (string 1 and the product name) comes from the
+// settings' applicationTitle when that is set.
+struct ExecutableResources {
+    std::optional<std::vector<pe::IconImage>> icon;
+    std::optional<std::u16string> companyName;
+    std::optional<std::u16string> fileDescription;
+    std::optional<pe::VersionNumber> fileVersion;
+    std::optional<pe::VersionNumber> productVersion;
+    std::optional<std::vector<uint8_t>> playerControl;  // a library image
+    uint16_t playerControlMachine = 0;
+
+    bool any() const {
+        return icon || companyName || fileDescription || fileVersion || productVersion || playerControl;
+    }
+};
+
+struct Project {
+    payload::ProjectSettings settings;
+    ExecutableResources resources;
+};
+
+// Reads the project file at path. Blob paths are relative to the project file's folder. On
+// failure error names the file and the key ("sample.json: forms[1].movie: ...").
+bool loadProject(const std::string& path, Project& project, std::string& error);
 
 // The same from JSON text, with baseDir for the relative paths and displayName for messages.
 bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
-                  payload::ProjectSettings& settings, std::string& error);
+                  Project& project, std::string& error);
 
 }  // namespace vyn::pack
