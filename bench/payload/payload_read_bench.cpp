@@ -1,10 +1,12 @@
-// Reading a packaged file that carries 256 MB of embedded files, against a plain sequential read
-// of the same file in the same run, and the reader's peak memory.
+// Opening a package that carries 256 MB of embedded files, against opening the same package
+// without them, both as the runtime opens them (the entries stay in the file); the peak memory of
+// both; and extracting a 256 MB embedded file against copying the same bytes with plain buffered
+// reads and writes. All in one run, interleaved, medians of the rounds.
 //
-//   payload_read_bench [--megabytes N] [--rounds N] [--file PATH]
+//   payload_read_bench [--megabytes N] [--rounds N] [--dir PATH]
 //
-// The package is written once (to PATH, default in the temporary folder). Each measurement runs
-// in a child process of its own so that its peak resident memory is its own.
+// The packages are written once (in PATH, default the temporary folder). Each measurement runs in
+// a child process of its own so that its peak resident memory is its own.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,19 +31,25 @@ extern char** environ;
 
 namespace {
 
-bool writePackage(const std::string& path, size_t megabytes) {
+constexpr size_t kMovieBytes = 4u << 20;  // the movie every form carries, held in memory when opened
+
+// The package with one 4 MB movie and, when megabytes > 0, one embedded file of that size; the
+// plain bytes of that file also go to plainPath, for the copy that extraction is measured against.
+bool writePackage(const std::string& path, size_t megabytes, const std::string& plainPath) {
     ProjectSettings s;
     FormDefinition form;
-    form.movie = Blob::fromPlain(BlobKind::Movie, Bytes{'F', 'W', 'S', 9, 0, 0, 0, 0});
+    Bytes movie(kMovieBytes, 0);
+    movie[0] = 'F', movie[1] = 'W', movie[2] = 'S', movie[3] = 9;
+    form.movie = Blob::fromPlain(BlobKind::Movie, movie);
     s.forms.push_back(form);
-    std::mt19937 random(1);
-    const size_t fileSize = 4u << 20;  // 4 MB per embedded file
-    for (size_t i = 0; i * fileSize < megabytes << 20; ++i) {
-        Bytes bytes(fileSize);
+    if (megabytes > 0) {
+        std::mt19937 random(1);
+        Bytes bytes(megabytes << 20);
         for (auto& b : bytes) b = uint8_t(random());
+        if (!writeWholeFile(fromUtf8(plainPath), bytes.data(), bytes.size())) return false;
         FileEntry e;
-        e.bytes = Blob::fromPlain(BlobKind::File, bytes);
-        s.embeddedFiles.put(fromUtf8("file" + std::to_string(i) + ".bin"), std::move(e));
+        e.bytes = Blob::fromPlain(BlobKind::File, std::move(bytes));
+        s.embeddedFiles.put(u"big.bin", std::move(e));
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -51,25 +59,32 @@ bool writePackage(const std::string& path, size_t megabytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+enum Mode { kOpenFull, kOpenBare, kExtract, kCopy, kModes };
+const char* const kModeFlags[kModes] = {"--open-full", "--open-bare", "--extract", "--copy"};
+
 // One measurement, run in a fresh process: prints the seconds it took.
-int runMeasurement(int mode, const std::string& path) {
+int runMeasurement(int mode, const std::string& dir) {
+    const std::string full = dir + "/vyn-bench-full.exe", bare = dir + "/vyn-bench-bare.exe";
+    const std::string plain = dir + "/vyn-bench-plain.bin", out = dir + "/vyn-bench-out.bin";
     const auto start = Clock::now();
-    bool ok;
-    if (mode == 2) {
-        // Plain read into one buffer of the file's size: what holding every byte costs at least.
-        std::vector<uint8_t> all;
-        ok = readWholeFile(fromUtf8(path), all) && !all.empty();
-    } else if (mode == 1) {
+    bool ok = false;
+    if (mode == kOpenFull || mode == kOpenBare) {
         ProjectSettings s;
-        ok = readPayload(fromUtf8(path), s) && !s.embeddedFiles.entries().empty();
+        ok = readPayload(fromUtf8(mode == kOpenFull ? full : bare), s, EntryStorage::LeftInPackage) && !s.forms.empty();
+    } else if (mode == kExtract) {
+        ProjectSettings s;
+        ok = readPayload(fromUtf8(full), s, EntryStorage::LeftInPackage);
+        s.embeddedFiles.extractFile(u"big.bin", fromUtf8(out));
     } else {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        ok = f != nullptr;
+        std::FILE* in = std::fopen(plain.c_str(), "rb");
+        std::FILE* to = std::fopen(out.c_str(), "wb");
+        ok = in && to;
         std::vector<char> buffer(1 << 20);
-        size_t total = 0, n;
-        while (f && (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-        if (f) std::fclose(f);
-        ok = ok && total > 0;
+        size_t n;
+        while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            ok = std::fwrite(buffer.data(), 1, n, to) == n;
+        if (in) std::fclose(in);
+        if (to) ok = std::fclose(to) == 0 && ok;
     }
     std::printf("%.6f\n", std::chrono::duration<double>(Clock::now() - start).count());
     return ok ? 0 : 1;
@@ -86,7 +101,7 @@ bool measure(const char* self, int mode, const std::string& path, double& second
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
-    const char* modeFlag = mode == 1 ? "--measure-reader" : mode == 2 ? "--measure-whole" : "--measure-plain";
+    const char* modeFlag = kModeFlags[mode];
     char* const childArgs[] = {const_cast<char*>(self), const_cast<char*>(modeFlag), const_cast<char*>(path.c_str()),
                                nullptr};
     pid_t child = 0;
@@ -115,56 +130,68 @@ bool measure(const char* self, int mode, const std::string& path, double& second
 int main(int argc, char** argv) {
     size_t megabytes = 256;
     int rounds = 5;
-    std::string path =
-        (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) + "/vyn-payload-bench.exe";
-    if (argc == 4 && std::strcmp(argv[1], "--write") == 0) return writePackage(argv[2], std::stoul(argv[3])) ? 0 : 1;
-    if (argc == 3 && std::strcmp(argv[1], "--measure-plain") == 0) return runMeasurement(0, argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--measure-reader") == 0) return runMeasurement(1, argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--measure-whole") == 0) return runMeasurement(2, argv[2]);
+    std::string dir = std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp");
+    if (argc == 5 && std::strcmp(argv[1], "--write") == 0)
+        return writePackage(argv[2], std::stoul(argv[3]), argv[4]) ? 0 : 1;
+    for (int mode = 0; mode < kModes; ++mode)
+        if (argc == 3 && std::strcmp(argv[1], kModeFlags[mode]) == 0) return runMeasurement(mode, argv[2]);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--megabytes" && i + 1 < argc) megabytes = std::stoul(argv[++i]);
         else if (a == "--rounds" && i + 1 < argc) rounds = std::stoi(argv[++i]);
-        else if (a == "--file" && i + 1 < argc) path = argv[++i];
+        else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else {
-            std::printf("usage: %s [--megabytes N] [--rounds N] [--file PATH]\n", argv[0]);
+            std::printf("usage: %s [--megabytes N] [--rounds N] [--dir PATH]\n", argv[0]);
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
-    // The package is written by a child too: a child's peak memory starts at its parent's, so
-    // the parent must never hold the package itself.
+    // The packages are written by children too: a child's peak memory starts at its parent's, so
+    // the parent must never hold a package itself.
+    const std::string full = dir + "/vyn-bench-full.exe", bare = dir + "/vyn-bench-bare.exe";
+    const std::string plain = dir + "/vyn-bench-plain.bin";
     const std::string megabyteText = std::to_string(megabytes);
-    char* const writerArgs[] = {argv[0], const_cast<char*>("--write"), const_cast<char*>(path.c_str()),
-                                const_cast<char*>(megabyteText.c_str()), nullptr};
-    pid_t writer = 0;
-    int status = 0;
-    if (posix_spawn(&writer, argv[0], nullptr, nullptr, writerArgs, environ) != 0 || waitpid(writer, &status, 0) < 0 ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return 1;
+    for (const auto& [path, size] : {std::pair<std::string, std::string>{full, megabyteText}, {bare, "0"}}) {
+        char* const writerArgs[] = {argv[0],
+                                    const_cast<char*>("--write"),
+                                    const_cast<char*>(path.c_str()),
+                                    const_cast<char*>(size.c_str()),
+                                    const_cast<char*>(plain.c_str()),
+                                    nullptr};
+        pid_t writer = 0;
+        int status = 0;
+        if (posix_spawn(&writer, argv[0], nullptr, nullptr, writerArgs, environ) != 0 ||
+            waitpid(writer, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
-    const char* names[3] = {"plain sequential read (1 MB buffer)", "payload reader",
-                            "plain read into one whole-file buffer"};
-    std::vector<double> seconds[3];
-    long peak[3] = {};
+    const char* names[kModes] = {"open, 256 MB of embedded files", "open, the same without them",
+                                 "extract the 256 MB file", "copy the same bytes (1 MB buffer)"};
+    std::vector<double> seconds[kModes];
+    long peak[kModes] = {};
     for (int r = 0; r < rounds; ++r) {  // interleaved, so that all see the same page cache
-        for (int mode = 0; mode < 3; ++mode) {
+        for (int mode = 0; mode < kModes; ++mode) {
             double s;
             long kb;
-            if (!measure(argv[0], mode, path, s, kb)) return 1;
+            if (!measure(argv[0], mode, dir, s, kb)) return 1;
             seconds[mode].push_back(s);
             peak[mode] = std::max(peak[mode], kb);
         }
     }
-    double median[3];
-    std::printf("package: %zu MB of embedded files, %d rounds (medians)\n", megabytes, rounds);
-    for (int mode = 0; mode < 3; ++mode) {
+    double median[kModes];
+    std::printf("package: %zu MB embedded file, a %zu MB movie, %d rounds (medians)\n", megabytes, kMovieBytes >> 20,
+                rounds);
+    for (int mode = 0; mode < kModes; ++mode) {
         std::sort(seconds[mode].begin(), seconds[mode].end());
         median[mode] = seconds[mode][seconds[mode].size() / 2];
-        std::printf("%-40s %.3f s, peak %ld MB\n", names[mode], median[mode], peak[mode] / 1024);
+        std::printf("%-40s %.4f s, peak %.1f MB\n", names[mode], median[mode], peak[mode] / 1024.0);
     }
-    std::printf("ratio reader / plain sequential read: %.2f\n", median[1] / median[0]);
-    std::printf("ratio reader / whole-file read:       %.2f\n", median[1] / median[2]);
-    if (!std::getenv("VYN_BENCH_KEEP")) std::remove(path.c_str());
+    std::printf("ratio open with / without the embedded files: %.2f (goal <= 1.2)\n",
+                median[kOpenFull] / median[kOpenBare]);
+    std::printf("peak memory of the open above the package without them: %+.1f MB (goal <= 16)\n",
+                (peak[kOpenFull] - peak[kOpenBare]) / 1024.0);
+    std::printf("ratio extract / plain copy: %.2f (goal <= 1.5)\n", median[kExtract] / median[kCopy]);
+    if (!std::getenv("VYN_BENCH_KEEP"))
+        for (const std::string& f : {full, bare, plain, dir + "/vyn-bench-out.bin"}) std::remove(f.c_str());
     return 0;
 }

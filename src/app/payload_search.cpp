@@ -13,8 +13,12 @@ std::wstring companionFilePath(const std::wstring& directory) {
 
 bool findPayload(const std::wstring& modulePath, const std::wstring& currentDirectory,
                  payload::ProjectSettings& settings) {
-    if (!modulePath.empty() && payload::readPayload(payload::fromWide(modulePath), settings)) return true;
-    return payload::readPayload(payload::fromWide(companionFilePath(currentDirectory)), settings);
+    // The embedded files and plug-in images stay in the package until they are written out, so
+    // opening a package costs the same whatever it carries.
+    constexpr auto kLeftInPackage = payload::EntryStorage::LeftInPackage;
+    if (!modulePath.empty() && payload::readPayload(payload::fromWide(modulePath), settings, kLeftInPackage))
+        return true;
+    return payload::readPayload(payload::fromWide(companionFilePath(currentDirectory)), settings, kLeftInPackage);
 }
 
 }  // namespace vyn::app

@@ -1,5 +1,7 @@
 #include "payload/blob.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <limits>
@@ -58,6 +60,51 @@ bool CompressedBlob::decode(Bytes& out) const {
     if (uncompress(destination, &outLength, plain.data(), static_cast<uLong>(plain.size())) != Z_OK) return false;
     output.resize(outLength);
     out = std::move(output);
+    return true;
+}
+
+bool FileEntry::forEachPlainChunk(const std::function<bool(const uint8_t* data, size_t size)>& sink) const {
+    if (!inPackage()) {
+        // Held in memory already: one plain copy, handed over in the same chunks.
+        const Bytes plain = bytes.plainCopy();
+        for (size_t at = 0; at < plain.size(); at += kChunkSize)
+            if (!sink(plain.data() + at, std::min(kChunkSize, plain.size() - at))) return false;
+        return true;
+    }
+    Bytes chunk(std::min(kChunkSize, span.length));
+    for (size_t at = 0; at < span.length; at += kChunkSize) {
+        const size_t count = std::min(kChunkSize, span.length - at);
+        if (!span.file->readAt(span.offset + at, chunk.data(), count)) return false;
+        scrambleBlobRange(chunk.data(), count, at, span.length, bytes.kind());
+        if (!sink(chunk.data(), count)) return false;
+    }
+    return true;
+}
+
+bool FileEntry::plainCopy(Bytes& out) const {
+    if (!inPackage()) {
+        out = bytes.plainCopy();
+        return true;
+    }
+    Bytes plain;
+    plain.reserve(span.length);
+    if (!forEachPlainChunk([&](const uint8_t* data, size_t size) {
+            plain.insert(plain.end(), data, data + size);
+            return true;
+        }))
+        return false;
+    out = std::move(plain);
+    return true;
+}
+
+bool FileEntry::storedCopy(Bytes& out) const {
+    if (!inPackage()) {
+        out = bytes.stored();
+        return true;
+    }
+    Bytes stored(span.length);
+    if (!span.file->readAt(span.offset, stored.data(), stored.size())) return false;
+    out = std::move(stored);
     return true;
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "payload/package_file.h"
 
 #include "payload/format.h"
 
@@ -66,10 +69,27 @@ private:
     int32_t uncompressedSize_ = 0;
 };
 
-// An embedded file or plug-in image: the file's bytes, scrambled as kind "file".
+// An embedded file or plug-in image: the file's bytes, scrambled as kind "file". The bytes are held
+// in memory (the builder's entries, a payload read from memory) or left in the package file that
+// the payload was read from (the runtime's): such an entry costs no memory until it is written
+// out, and then only one chunk at a time.
 struct FileEntry {
     int32_t tag = 0;  // stored in the payload, no meaning to the runtime
     Blob bytes{BlobKind::File};
+    PackageSpan span;  // where the bytes lie when they are in the package; no file: in `bytes`
+
+    // The largest piece of plain bytes an entry in the package hands over at once.
+    static constexpr size_t kChunkSize = 1 << 20;
+
+    bool inPackage() const { return span.file != nullptr; }
+    size_t size() const { return inPackage() ? span.length : bytes.size(); }
+    // Hands the plain bytes to sink in order, in chunks of at most kChunkSize; stops with false when
+    // the package cannot be read or the sink answers false.
+    bool forEachPlainChunk(const std::function<bool(const uint8_t* data, size_t size)>& sink) const;
+    // The plain bytes whole; false when the package cannot be read.
+    bool plainCopy(Bytes& out) const;
+    // The bytes as stored (scrambled), for writing the entry into another payload.
+    bool storedCopy(Bytes& out) const;
 };
 
 }  // namespace vyn::payload

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+// clang-format off
 namespace vyn::payload::blowfish_tables {
 
 inline constexpr uint32_t kInitialP[18] = {

@@ -17,10 +17,11 @@ void EmbeddedFiles::extractFile(const Text& name, const Text& path) const {
     if (name.empty() || path.empty()) return;
     const FileEntry* entry = find(name);
     if (!entry) return;
-    const Bytes plain = entry->bytes.plainCopy();
     std::FILE* file = openFile(path, "wb");
     if (!file) return;
-    if (!plain.empty()) std::fwrite(plain.data(), 1, plain.size(), file);
+    // One chunk of plain bytes at a time: a large file never stands in memory whole.
+    entry->forEachPlainChunk(
+        [file](const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, file) == size; });
     std::fclose(file);
 }
 
@@ -54,7 +55,8 @@ void EmbeddedFiles::extractToCurrentDirectory(const Text& name, const Text& targ
 Text EmbeddedFiles::readFileAsText(const Text& name) const {
     const FileEntry* entry = find(name);
     if (!entry) return Text();
-    Bytes plain = entry->bytes.plainCopy();
+    Bytes plain;
+    if (!entry->plainCopy(plain)) return Text();
     plain.push_back(0);
     plain.push_back(0);
     const char* source = reinterpret_cast<const char*>(plain.data());

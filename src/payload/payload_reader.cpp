@@ -10,7 +10,8 @@ namespace {
 // over the bytes of blobs, files and enciphered values instead of holding them.
 class RecordReader {
 public:
-    RecordReader(PayloadInput& in, bool skim) : in_(in), skim_(skim) {}
+    RecordReader(PayloadInput& in, bool skim, std::shared_ptr<PackageFile> package = nullptr)
+        : in_(in), skim_(skim), package_(std::move(package)) {}
 
     bool int32(int32_t& v) { return in_.readInt32(v); }
     bool flag(bool& v) { return in_.readFlag(v); }
@@ -28,7 +29,16 @@ public:
         stored.resize(static_cast<size_t>(length));
         return in_.readBytes(stored.data(), stored.size()) == stored.size();
     }
-    bool fileEntry(FileEntry& e) { return in_.readInt32(e.tag) && sizedBytes(e.bytes.stored()); }
+    bool fileEntry(FileEntry& e) {
+        if (!package_) return in_.readInt32(e.tag) && sizedBytes(e.bytes.stored());
+        int32_t count;
+        if (!in_.readInt32(e.tag) || !in_.readInt32(count)) return false;
+        if (count <= 0) return true;
+        const uint64_t offset = in_.position();
+        if (!in_.skip(static_cast<uint64_t>(count))) return false;  // the entry would end beyond the file
+        e.span = {package_, offset, static_cast<size_t>(count)};
+        return true;
+    }
     bool protectedValue(ProtectedValue& p) {
         int32_t kind;
         if (!in_.readInt32(kind)) return false;
@@ -81,6 +91,7 @@ private:
 
     PayloadInput& in_;
     bool skim_;
+    std::shared_ptr<PackageFile> package_;
 };
 
 }  // namespace
@@ -101,8 +112,17 @@ bool skimPayload(const Text& path, ProjectSettings& settings) {
     return ok;
 }
 
-bool readPayload(const Text& path, ProjectSettings& settings) {
+bool readPayload(const Text& path, ProjectSettings& settings, EntryStorage storage) {
     settings = ProjectSettings{};
+    if (storage == EntryStorage::LeftInPackage) {
+        std::shared_ptr<PackageFile> package = PackageFile::open(path);
+        if (!package) return false;
+        FileInput in(package->stream());
+        RecordReader reader(in, false, package);
+        if (!in.findMarker() || !transferRecord(reader, settings)) return false;
+        settings.package = std::move(package);
+        return true;
+    }
     std::FILE* file = openFile(path, "rb");
     if (!file) return false;
     FileInput in(file);

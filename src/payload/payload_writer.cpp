@@ -21,7 +21,11 @@ public:
         return out_.writeInt32(static_cast<int32_t>(stored.size())) &&
                out_.writeInt32(stored.empty() ? 0 : b.uncompressedSize()) && out_.write(stored.data(), stored.size());
     }
-    bool fileEntry(FileEntry& e) { return out_.writeInt32(e.tag) && out_.writeSizedBytes(e.bytes.stored()); }
+    bool fileEntry(FileEntry& e) {
+        if (!e.inPackage()) return out_.writeInt32(e.tag) && out_.writeSizedBytes(e.bytes.stored());
+        Bytes stored;
+        return e.storedCopy(stored) && out_.writeInt32(e.tag) && out_.writeSizedBytes(stored);
+    }
     bool protectedValue(ProtectedValue& p) { return out_.writeInt32(1) && out_.writeSizedBytes(p.data()); }
 
     template <class T, class F>

@@ -14,10 +14,12 @@ void scrambleText(uint8_t* data, size_t size) {
     for (size_t j = 0; j < rest; ++j) tail[j] ^= static_cast<uint8_t>(rest + kTextAddend + kScrambleMultiplier * j);
 }
 
-void scrambleBlob(uint8_t* data, size_t size, BlobKind kind) {
+void scrambleBlob(uint8_t* data, size_t size, BlobKind kind) { scrambleBlobRange(data, size, 0, size, kind); }
+
+void scrambleBlobRange(uint8_t* data, size_t count, size_t first, size_t length, BlobKind kind) {
     // Keystream byte i is M*i + (L + A) mod 256; stepping by M avoids a multiplication per byte.
-    uint8_t key = static_cast<uint8_t>(size + blobAddend(kind));
-    for (size_t i = 0; i < size; ++i) {
+    uint8_t key = blobKeystreamByte(first, length, kind);
+    for (size_t i = 0; i < count; ++i) {
         data[i] ^= key;
         key = static_cast<uint8_t>(key + kScrambleMultiplier);
     }

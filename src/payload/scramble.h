@@ -16,6 +16,9 @@ void scrambleText(uint8_t* data, size_t size);
 
 // Blobs of length L: byte i XOR (M*i + L + A_kind).
 void scrambleBlob(uint8_t* data, size_t size, BlobKind kind);
+// The same for the count bytes of a blob of the given length that start at position first, so
+// that a long blob can be handled in chunks.
+void scrambleBlobRange(uint8_t* data, size_t count, size_t first, size_t length, BlobKind kind);
 
 // The keystream byte that scrambleBlob uses at position i of a blob of the given length.
 constexpr uint8_t blobKeystreamByte(size_t position, size_t length, BlobKind kind) {

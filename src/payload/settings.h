@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "payload/blob.h"
@@ -138,6 +139,10 @@ struct ProjectSettings {
     Text reservedText9;
     Text reservedText10;
     bool reservedFlag2 = false;
+
+    // The package file the record was read from, kept open while entries lie in it; none when
+    // everything is held in memory.
+    std::shared_ptr<PackageFile> package;
 
     bool decodeSplashImage(Bytes& out) const { return splashImage.decode(out); }
     bool decodeTrayIcon(Bytes& out) const { return !trayIcon.empty() && trayIcon.decode(out); }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+// clang-format off
 namespace vyn::payload::sha384_tables {
 
 inline constexpr uint64_t kRound[80] = {

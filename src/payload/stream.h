@@ -20,6 +20,8 @@ public:
     // Reads up to count bytes; returns how many were read.
     virtual size_t readBytes(uint8_t* buffer, size_t count) = 0;
     virtual uint64_t remaining() const = 0;
+    // How many bytes have been read or skipped so far, counted from where the input started.
+    virtual uint64_t position() const = 0;
     // Passes over count bytes; false (and nothing passed) when fewer remain.
     virtual bool skip(uint64_t count) = 0;
 
@@ -41,6 +43,7 @@ public:
     int getByte() override { return position_ < size_ ? data_[position_++] : -1; }
     size_t readBytes(uint8_t* buffer, size_t count) override;
     uint64_t remaining() const override { return size_ - position_; }
+    uint64_t position() const override { return position_; }
     bool skip(uint64_t count) override {
         if (count > remaining()) return false;
         position_ += static_cast<size_t>(count);
@@ -60,6 +63,7 @@ public:
     int getByte() override;
     size_t readBytes(uint8_t* buffer, size_t count) override;
     uint64_t remaining() const override { return size_ > position_ ? size_ - position_ : 0; }
+    uint64_t position() const override { return position_; }
     bool skip(uint64_t count) override;
 
 private:

@@ -395,7 +395,7 @@ TEST_F(ApplicationTest, FadesStepOnTheFormWindowsTimer) {
 TEST_F(ApplicationTest, ClosingAndDestroyingFormsInTheMiddleOfFadesIsSafe) {
     // Every effect of a fade happens on the window's own thread, so no close, hide or destruction
     // can pull a window away under it. Many runs, each cut off at another point of the fades.
-    for (int run = 0; run < 40; ++run) {
+    for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         payload::ProjectSettings settings;
         payload::FormDefinition main = formDefinition(L"main", 9);

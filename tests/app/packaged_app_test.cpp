@@ -358,6 +358,18 @@ TEST_F(ScriptedApp, MovieCallsTheLibraryModule) {
     EXPECT_EQ(closeMainForm(app, main), std::optional<DWORD>(0));
 }
 
+// The names in a directory, for messages.
+std::wstring listing(const std::wstring& directory) {
+    std::wstring names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((directory + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return L"(nothing)";
+    do names += std::wstring(entry.cFileName) + L" ";
+    while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+}
+
 TEST_F(PackagedApp, AKilledApplicationsWorkspaceIsRemovedByTheNextStartAndRunningOnesAreNot) {
     const std::wstring exe = pack("sweep", R"({"applicationTitle": "Sweep", "showInTaskbar": true,
         "forms": [{"name": "main", "title": "Sweep main", "width": 200, "height": 120,
@@ -391,7 +403,7 @@ TEST_F(PackagedApp, AKilledApplicationsWorkspaceIsRemovedByTheNextStartAndRunnin
     ASSERT_NE(secondMain, nullptr);
     const DWORD start = GetTickCount();
     while (exists(killedWorkspace) && GetTickCount() - start < kWaitMs) Sleep(20);
-    EXPECT_FALSE(exists(killedWorkspace));
+    EXPECT_FALSE(exists(killedWorkspace)) << "left: " << narrow(listing(killedWorkspace));
     EXPECT_TRUE(exists(older + L"\\~swd1.swf"));
     std::vector<std::wstring> running = workspaces();
     EXPECT_EQ(running.size(), 3u) << "the older workspace and one for each running application";

@@ -384,3 +384,66 @@ TEST(ReadPayload, FilesAndTheStateLeftBetweenAttempts) {
     std::filesystem::remove(dir / "vyn-good.exe");
     std::filesystem::remove(dir / "vyn-bad.exe");
 }
+
+// The runtime's way of reading a package: embedded files and plug-in images stay in the file,
+// recorded by place, and come out in chunks when they are written.
+TEST(ReadPayload, EntriesLeftInThePackageComeOutWholeAndTheRecordWritesBackTheSame) {
+    const auto dir = std::filesystem::path(::testing::TempDir());
+    const Text path = fromUtf8((dir / "vyn-indexed.exe").string());
+    ProjectSettings original = fullSettings();
+    // Longer than two chunks, with a pattern that shows a lost, repeated or wrongly unscrambled one.
+    Bytes big(2 * FileEntry::kChunkSize + 12345);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + i / FileEntry::kChunkSize);
+    FileEntry large;
+    large.bytes = Blob::fromPlain(BlobKind::File, big);
+    original.embeddedFiles.put(u"big.bin", large);
+    FileEntry empty;
+    original.embeddedFiles.put(u"empty.bin", empty);
+    const Bytes file = payloadBytes(original);
+    ASSERT_TRUE(writeWholeFile(path, file.data(), file.size()));
+
+    {
+        ProjectSettings read;
+        ASSERT_TRUE(readPayload(path, read, EntryStorage::LeftInPackage));
+        ASSERT_TRUE(read.package);
+        const FileEntry* entry = read.embeddedFiles.find(u"big.bin");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->inPackage());
+        EXPECT_TRUE(entry->bytes.empty()) << "nothing of it is held in memory";
+        EXPECT_EQ(entry->size(), big.size());
+
+        const Text extracted = path + u".big";
+        read.embeddedFiles.extractFile(u"big.bin", extracted);
+        Bytes back;
+        ASSERT_TRUE(readWholeFile(extracted, back));
+        EXPECT_TRUE(back == big);
+        std::filesystem::remove(std::filesystem::path(toUtf8(extracted)));
+
+        Bytes plugin;
+        ASSERT_TRUE(read.pluginImages.at(0).plainCopy(plugin));
+        EXPECT_EQ(plugin, bytesOf("MZ plugin"));
+        EXPECT_EQ(read.embeddedFiles.readFileAsText(u"readme.txt"), u"hello file");
+        EXPECT_EQ(read.embeddedFiles.find(u"empty.bin")->size(), 0u);
+
+        // The record written again from what was read is the payload that was read.
+        EXPECT_EQ(payloadBytes(read), file);
+
+#ifdef _WIN32
+        // While the package is open, no one can write or delete it.
+        EXPECT_EQ(openFile(path, "r+b"), nullptr);
+        EXPECT_FALSE(DeleteFileW(toWide(path).c_str()));
+#endif
+    }
+
+    // A package cut inside an entry's bytes fails while it is read, not when the entry is
+    // written out later.
+    for (const size_t keep : {file.size() - 1, file.size() - big.size() / 2}) {
+        const Text cut = path + u".cut";
+        ASSERT_TRUE(writeWholeFile(cut, file.data(), keep));
+        ProjectSettings read;
+        EXPECT_FALSE(readPayload(cut, read, EntryStorage::LeftInPackage)) << "kept " << keep;
+        read = ProjectSettings{};
+        std::filesystem::remove(std::filesystem::path(toUtf8(cut)));
+    }
+    std::filesystem::remove(std::filesystem::path(toUtf8(path)));
+}
