@@ -17,7 +17,7 @@ case $machine in
 esac
 # System libraries of Windows itself; anything else (a compiler runtime DLL, say) would have to
 # ship beside the program.
-allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|comdlg32|winmm|ddraw|msvcrt|ws2_32|uuid|winspool|shlwapi|version|imm32|api-ms-win-.*|ucrtbase)\.dll$'
+allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|comdlg32|winmm|ddraw|msvcrt|ws2_32|uuid|winspool|shlwapi|version|imm32|urlmon|api-ms-win-.*|ucrtbase)\.dll$'
 checked=0 bad=0
 
 imports() { $objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
@@ -42,6 +42,16 @@ while IFS= read -r -d '' file; do
   checked=$((checked + 1))
   check_image "$file" || bad=$((bad + 1))
 done < <(find "$dir" \( -name '*.exe' -o -name '*.dll' \) -not -path '*/CMakeFiles/*' -print0)
+# The player controls (the stand-in and the tests' probe) are in-process servers: the kit finds
+# their entry points by their plain names, which an i686 build must not decorate.
+while IFS= read -r -d '' file; do
+  exports=$($objdump -p "$file" | sed -n 's/^\s*\[ *[0-9]*\] //p')
+  for entry in DllGetClassObject DllCanUnloadNow; do
+    if ! grep -qx "$entry" <<<"$exports"; then
+      echo "FAIL $file does not export $entry"; bad=$((bad + 1))
+    fi
+  done
+done < <(find "$dir" \( -name 'vyn_player_control.dll' -o -name 'probe_control*.dll' \) -not -path '*/CMakeFiles/*' -print0)
 
 if [ -n "$vynpack" ]; then
   work=$(mktemp -d)

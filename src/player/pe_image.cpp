@@ -29,7 +29,8 @@ DWORD protectionOf(DWORD characteristics) {
 
 }  // namespace
 
-std::unique_ptr<PeImage> PeImage::load(const void* bytes, size_t size, std::string* error) {
+std::unique_ptr<PeImage> PeImage::load(const void* bytes, size_t size, std::string* error, bool* startFailed) {
+    if (startFailed) *startFailed = false;
     std::string reason;
     std::unique_ptr<PeImage> image(new PeImage);
     auto failed = [&](const std::string& why) {
@@ -62,11 +63,64 @@ std::unique_ptr<PeImage> PeImage::load(const void* bytes, size_t size, std::stri
             // As the system loader does, a module whose start-up failed is told to detach.
             entry(image->base(), DLL_PROCESS_DETACH, nullptr);
             image->callTls(DLL_PROCESS_DETACH);
+            if (startFailed) *startFailed = true;
             return failed("the module refused to start");
         }
     }
     image->attached_ = true;
     return image;
+}
+
+bool PeImage::declaresThreadLocalData(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || size < sizeof(IMAGE_DOS_HEADER)) return false;
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, bytes, sizeof dos);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 || size < sizeof(IMAGE_NT_HEADERS) ||
+        static_cast<size_t>(dos.e_lfanew) > size - sizeof(IMAGE_NT_HEADERS)) {
+        return false;
+    }
+    IMAGE_NT_HEADERS nt;
+    std::memcpy(&nt, bytes + dos.e_lfanew, sizeof nt);
+    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != kOptionalMagic ||
+        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_TLS) {
+        return false;
+    }
+    const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+    if (!dir.VirtualAddress || !dir.Size) return false;
+
+    // The file offset of an address inside the image, through the section table.
+    const size_t sectionTable =
+        dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    auto fileOffset = [&](uint64_t rva, size_t length, size_t& offset) {
+        for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+            const size_t at = sectionTable + i * sizeof(IMAGE_SECTION_HEADER);
+            if (at + sizeof(IMAGE_SECTION_HEADER) > size) return false;
+            IMAGE_SECTION_HEADER s;
+            std::memcpy(&s, bytes + at, sizeof s);
+            if (rva >= s.VirtualAddress && rva + length <= uint64_t(s.VirtualAddress) + s.SizeOfRawData) {
+                offset = static_cast<size_t>(s.PointerToRawData + (rva - s.VirtualAddress));
+                return offset <= size && length <= size - offset;
+            }
+        }
+        return false;
+    };
+    size_t at = 0;
+    IMAGE_TLS_DIRECTORY tls;
+    // A directory that cannot be read is taken at its word: it declares something.
+    if (!fileOffset(dir.VirtualAddress, sizeof tls, at)) return true;
+    std::memcpy(&tls, bytes + at, sizeof tls);
+    const uint64_t base = nt.OptionalHeader.ImageBase;
+    const uint64_t start = tls.StartAddressOfRawData, end = tls.EndAddressOfRawData;
+    if (tls.SizeOfZeroFill != 0 || end < start || start < base) return true;
+    const uint64_t length = end - start;
+    if (length == 0) return false;
+    if (length > sizeof(void*)) return true;
+    if (!fileOffset(start - base, static_cast<size_t>(length), at)) return true;
+    for (uint64_t i = 0; i < length; ++i) {
+        if (bytes[at + i] != 0) return true;
+    }
+    return false;
 }
 
 bool PeImage::map(const uint8_t* bytes, size_t size, std::string& error) {

@@ -4,8 +4,10 @@
 // What a memory-mapped module does not get, compared with one the system loads: thread attach and
 // detach notifications, implicit thread-local data (variables declared __declspec(thread); the
 // emulated thread-local storage of GCC-built modules works), a module handle the system knows
-// (GetModuleFileName and resource lookups on it fail), and forwarded exports through symbol().
-// The stand-in control needs none of them.
+// (GetModuleFileName and GetModuleHandleEx on its addresses fail), and forwarded exports through
+// symbol(). The stand-in control needs none of them; a module that needs thread-local data is
+// recognised before it is mapped (declaresThreadLocalData), one that needs the rest fails when it
+// is started or first used, and the kit then loads it from a file instead.
 #pragma once
 
 #include <windows.h>
@@ -23,7 +25,16 @@ public:
     // name and by ordinal), memory protections, the x64 unwind table, TLS callbacks and the entry
     // point. Returns null, with a reason, for anything that is not such an image or that fails to
     // start; nothing is left mapped or loaded then.
-    static std::unique_ptr<PeImage> load(const void* bytes, size_t size, std::string* error);
+    // startFailed, when given, is set when the image mapped but its own start-up code refused
+    // (a module that may work once the system loads it from a file).
+    static std::unique_ptr<PeImage> load(const void* bytes, size_t size, std::string* error,
+                                         bool* startFailed = nullptr);
+
+    // True when the bytes are a module image that declares implicit thread-local data, which only
+    // the system loader can give it. The thread-local directory that the MinGW C runtime puts in
+    // every module it links (its start and end markers, one zero pointer of data, and callbacks)
+    // declares none. False for bytes that are no module image at all.
+    static bool declaresThreadLocalData(const void* bytes, size_t size);
 
     // Runs the detach notifications, releases the imports and unmaps the image.
     ~PeImage();

@@ -9,19 +9,24 @@
 //
 // Model
 // - A kit handle (Kit*) is made once at start-up from the control's module image, handed over as
-//   bytes (the image carried among the runtime's resources). No handle means start-up fails.
+//   bytes (the image carried among the runtime's resources): an in-process ActiveX server of the
+//   player control's class (shockwave_flash.h). The kit is an ActiveX container: it calls the
+//   control through that interface and the standard OLE interfaces only. No handle means
+//   start-up fails.
 // - A player window is created through the kit. Its window class is named "f_in_box__<n>" (n a
-//   number unique within the process). An ordinary player is a child window whose window mode is
-//   "opaque"; a transparent player is a layered window in which the kit draws the movie with
-//   per-pixel alpha and whose opacity is the kit's alpha setting.
+//   number unique within the process). An ordinary player is a child window in which the control
+//   runs in place with a window of its own (window mode "opaque"); a transparent player is a
+//   layered window in which the control runs windowless and the kit draws it with per-pixel alpha
+//   and the kit's alpha setting (window mode "transparent").
 // - Every operation on a player takes the player window, or the control's inner window of that
 //   player (both are accepted, so a caller may address the window it subclassed). Operations are
 //   carried to the player window as window messages and run on the thread that created it; they
 //   may be called from any thread (the caller then waits until the player has handled them),
 //   except putAlpha, which never waits when called from another thread (see there).
-// - Every operation returns an HRESULT: S_OK (0) on success, a failure code otherwise.
-//   E_INVALIDARG: no such player window, or a required pointer argument is null.
-//
+// - Every operation returns an HRESULT: S_OK (0) on success, a failure code otherwise (the
+//   control's own, where the control reported one). E_INVALIDARG: no such player window, or a
+//   required pointer argument is null.
+
 // The flash call
 // When the movie calls ExternalInterface, the kit sends WM_NOTIFY synchronously (SendMessageW)
 // from the player window to the player's parent window (an ordinary, child player) or owner
@@ -51,21 +56,31 @@ namespace vyn::player {
 struct Kit;
 
 // Loads the control from its module image (image bytes and size; the bytes are copied, the
-// caller may free them afterwards). Returns null when the image is missing, truncated, corrupt,
-// built for another machine, or does not offer the control's entry point.
+// caller may free them afterwards). The image is mapped from memory; an image that declares
+// thread-local data, or whose class object or first instance cannot be made from memory, is
+// loaded from a private copy in a file of its own, by full path. One instance is made and released
+// here, so that a control that cannot work fails now. Returns null when the image is missing,
+// truncated, corrupt, built for another machine, or offers no working player control.
+// Call on the thread that will run the players (it must have COM initialised, or the kit
+// initialises it for its own lifetime).
 Kit* loadKit(const void* image, std::size_t size);
 
 // Releases the control. Every player window made with the kit must have been destroyed first;
 // players still alive are destroyed here. Null is accepted and ignored.
 void unloadKit(Kit* kit);
 
-// The load-external-resource handler: called on the player's thread whenever the movie asks for a
-// resource by URL. Returning S_OK (0) with *stream set supplies the resource (the kit reads it and
-// releases the reference it was given). Any other status, or no stream, declines.
+// The load-external-resource handler: called on the thread that loaded the kit whenever the
+// control asks for a resource by URL. Returning S_OK (0) with *stream set supplies the resource
+// (the kit reads it and releases the reference it was given). Any other status, or no stream,
+// declines. player is the player whose request it is when the kit can tell (a request through
+// the player's site, or made while the kit is calling into that player), otherwise null.
 using LoadResourceHandler = HRESULT (*)(const wchar_t* url, IStream** stream, HWND player, void* context);
 
 // Registers a handler with its context (the runtime registers one per form, with the form as
-// context). Handlers are asked in registration order until one supplies the resource.
+// context). Handlers are asked in registration order until one supplies the resource. The
+// control's requests reach them through a URL protocol handler the kit registers for the process
+// for the schemes http and file while the kit is loaded; a request no handler supplies goes on to
+// the system's own protocol for its scheme.
 // Returns a cookie (never 0) for removeLoadResourceHandler, or 0 on failure.
 DWORD addLoadResourceHandler(Kit* kit, LoadResourceHandler handler, void* context);
 // Removes a handler by its cookie, so that a destroyed context is never called again.
@@ -129,7 +144,7 @@ HRESULT callFunction(HWND player, const wchar_t* request, wchar_t* reply, DWORD*
 
 // Gives the return value of the flash call being notified (see The flash call above), as the
 // player's XML value text: "<string>...</string>", "<true/>", "<false/>", "<number>n</number>",
-// "<null/>" or "<undefined/>". Outside a flash call: E_UNEXPECTED.
+// "<null/>" or "<undefined/>". Outside a flash call: E_UNEXPECTED (the control is not called).
 HRESULT setReturnValue(HWND player, const wchar_t* reply);
 
 // Kit settings.
@@ -147,6 +162,12 @@ HRESULT getAlpha(HWND player, int* alpha);
 // a child of an ordinary player. A transparent player has no separate inner window: its inner
 // window is the player window itself.
 HRESULT getInnerWindow(HWND player, HWND* inner);
+
+// Keyboard: the message loop offers every message to this before translating and dispatching
+// it. Key messages for a player's control (its inner window, a transparent player's window, or
+// the control that made itself active) go to the control's accelerator translation; true means
+// the control handled the message, which must then be neither translated nor dispatched.
+bool preTranslateMessage(Kit* kit, MSG* message);
 
 // ---------------------------------------------------------------------------------------------
 // The flash-call notification

@@ -1,5 +1,7 @@
 // Hooks through which an in-process test acts as the movie of a player and watches what the
-// player records. Not for the runtime itself.
+// player records. Not for the runtime itself: except for setTraceObserver's own lines, they reach
+// the stand-in control through its private test interface, which a real control does not have
+// (they then fail with E_NOINTERFACE) and which the stand-in refuses in strict mode.
 #pragma once
 
 #include "player/player_kit.h"
@@ -21,5 +23,11 @@ HRESULT runMovieScript(HWND player, const wchar_t* script);
 // notification goes out and the reply given with setReturnValue comes back in reply (buffer and
 // length as for callFunction; empty when no reply was given).
 HRESULT movieExternalCall(HWND player, const wchar_t* request, wchar_t* reply, DWORD* length);
+
+// The control module's own answer to DllCanUnloadNow: S_OK once no object of it is alive.
+HRESULT controlCanUnloadNow(Kit* kit);
+
+// Whether the kit runs the control from a private file copy rather than from memory.
+bool controlLoadedFromFile(Kit* kit);
 
 }  // namespace vyn::player

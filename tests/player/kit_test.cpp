@@ -3,9 +3,14 @@
 // reply, the resource handlers, and calls from other threads. Every wait is bounded.
 #include "player/player_kit.h"
 #include "player/player_test_hooks.h"
+#include "player/shockwave_flash.h"
+#include "player/stand_in_hooks.h"
+
+#include "local_http_server.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -163,7 +168,8 @@ TEST(KitLoading, RefusesImagesThatAreNoPlayerControl) {
         return b;
     };
     const uint16_t i386 = IMAGE_FILE_MACHINE_I386;
-    auto exportName = std::search(good.begin(), good.end(), "VynPlayerControlQuery", "VynPlayerControlQuery" + 21);
+    static const char kEntry[] = "DllGetClassObject";
+    auto exportName = std::search(good.begin(), good.end(), kEntry, kEntry + sizeof kEntry - 1);
     ASSERT_NE(exportName, good.end());
     struct Case {
         const char* name;
@@ -176,7 +182,7 @@ TEST(KitLoading, RefusesImagesThatAreNoPlayerControl) {
         {"no MZ", patched(0, "XX", 2)},
         {"no PE signature", patched(peAt, "PX", 2)},
         {"built for another machine", patched(peAt + 4, &i386, 2)},
-        {"no control entry point", patched(exportName - good.begin(), "X", 1)},
+        {"no class object entry point", patched(exportName - good.begin(), "X", 1)},
         {"text", Bytes(5000, 'a')},
     };
     for (const auto& c : cases) {
@@ -233,9 +239,10 @@ TEST_F(KitTest, OrdinaryPlayerIsAChildWithAnInnerWindow) {
     int alpha = 0;
     EXPECT_EQ(putAlpha(player, 10), E_NOTIMPL);
     EXPECT_EQ(getAlpha(player, &alpha), E_NOTIMPL);
+    // The window mode is set before the control is activated in place, as a control expects.
     ASSERT_GE(ops().size(), 2u);
-    EXPECT_EQ(ops()[0].rfind(L"Create\tordinary\t", 0), 0u);
-    EXPECT_EQ(ops()[1], L"WMode\topaque");
+    EXPECT_EQ(ops()[0], L"WMode\topaque");
+    EXPECT_EQ(ops()[1].rfind(L"Create\tordinary\t", 0), 0u);
     // The player follows its parent's size changes into the inner window.
     MoveWindow(player, 0, 0, 300, 200, TRUE);
     RECT rc;
@@ -263,13 +270,9 @@ TEST_F(KitTest, TransparentPlayerIsALayeredPopupWithItsOwnAlpha) {
         EXPECT_EQ(getAlpha(player, &alpha), S_OK);
         EXPECT_EQ(alpha, c.kept) << c.given;
     }
-    const std::vector<std::wstring> expected = {L"Create\ttransparent\t200x150",
-                                                L"WMode\ttransparent",
-                                                L"Alpha\t128",
-                                                L"Alpha\t300",
-                                                L"Alpha\t-5",
-                                                L"Alpha\t0",
-                                                L"Alpha\t255"};
+    const std::vector<std::wstring> expected = {
+        L"WMode\ttransparent", L"Create\ttransparent\t200x150", L"Alpha\t128", L"Alpha\t300", L"Alpha\t-5", L"Alpha\t0",
+        L"Alpha\t255"};
     EXPECT_EQ(ops(), expected);
 }
 
@@ -322,7 +325,8 @@ TEST_F(KitTest, EveryOperationIsForwardedAndRecordedInOrder) {
     const wchar_t* invoke = L"<invoke name=\"f\" returntype=\"xml\"><arguments><string>a</string></arguments></invoke>";
     EXPECT_EQ(callFunction(player, invoke, reply, &replyLength), E_FAIL);  // the movie offers no f
     EXPECT_EQ(replyLength, 0u);
-    EXPECT_EQ(setReturnValue(player, L"<string>x</string>"), E_UNEXPECTED);  // no flash call under way
+    // No flash call under way: the kit refuses the reply without troubling the control.
+    EXPECT_EQ(setReturnValue(player, L"<string>x</string>"), E_UNEXPECTED);
     std::vector<uint8_t> junk = {'n', 'o', 'p', 'e'};
     EXPECT_EQ(loadMovieFromMemory(player, junk.data(), static_cast<DWORD>(junk.size())), S_OK);
 
@@ -352,7 +356,6 @@ TEST_F(KitTest, EveryOperationIsForwardedAndRecordedInOrder) {
         L"GetVariable\tb",
         L"GetVariable\tnobody",
         L"CallFunction\t" + std::wstring(invoke),
-        L"SetReturnValue\t<string>x</string>",
         L"LoadMovieFromMemory\t4",
         L"MovieError\tmovie from memory\ttoo short for a SWF header",
     };
@@ -492,8 +495,10 @@ HRESULT decline(const wchar_t* url, IStream** stream, HWND player, void* context
     return E_FAIL;
 }
 
+// Supplies what is asked for under the test's internal host, as the forms' handler does for theirs.
 HRESULT supply(const wchar_t* url, IStream** stream, HWND player, void* context) {
     decline(url, stream, player, context);
+    if (std::wstring(url).rfind(L"http://vynhost/", 0) != 0) return E_FAIL;
     static const char content[] = "hello from the handler";
     IStream* s = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &s))) return E_FAIL;
@@ -525,7 +530,7 @@ TEST_F(KitTest, ResourceRequestsGoToTheHandlersInOrder) {
     EXPECT_EQ(second.urls, std::vector<std::wstring>{L"http://vynhost/data.txt"});
     EXPECT_EQ(second.players, std::vector<HWND>{player});
     EXPECT_EQ(second.contexts, std::vector<void*>{&second});
-    EXPECT_TRUE(traced(L"Resource\thttp://vynhost/data.txt\thandler\tok\t22"));
+    EXPECT_TRUE(traced(L"Resource\thttp://vynhost/data.txt\tsite\tok\t22"));
 
     // Once the supplying handler is gone, the request fails with the last handler's status.
     EXPECT_EQ(removeLoadResourceHandler(kit, b), S_OK);
@@ -534,7 +539,8 @@ TEST_F(KitTest, ResourceRequestsGoToTheHandlersInOrder) {
     size_t from = trace.size();
     ASSERT_EQ(runMovieScript(player, L"request file://movie.swf\nlog ${status}\n"), S_OK);
     ASSERT_TRUE(pumpUntil([&] { return ops(from).size() >= 4; }));
-    EXPECT_EQ(ops(from)[1], L"Resource\tfile://movie.swf\thandler\tfailed\tdeclined 0x80004005");
+    // Declined by every handler, it goes on to the system's own file protocol, which finds nothing.
+    EXPECT_EQ(ops(from)[1].rfind(L"Resource\tfile://movie.swf\tsite\tfailed\tfailed 0x", 0), 0u) << ops(from)[1];
     EXPECT_EQ(ops(from)[2], L"ScriptLog\tfailed");
     EXPECT_EQ(second.urls.size(), 1u);
     EXPECT_EQ(first.urls.size(), 2u);
@@ -627,12 +633,320 @@ TEST(KitTraceFile, LinesAreAppendedAsTheyHappen) {
     const std::string pid = std::to_string(GetCurrentProcessId());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].rfind(pid + "\tP", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("\tCreate\tordinary\t50x40"), std::string::npos);
-    EXPECT_NE(lines[1].find("\tWMode\topaque"), std::string::npos);
+    EXPECT_NE(lines[0].find("\tWMode\topaque"), std::string::npos);
+    EXPECT_NE(lines[1].find("\tCreate\tordinary\t50x40"), std::string::npos);
     EXPECT_NE(lines[2].find("\tSetVariable\tline\\tbreak\ta\\nb"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find("\tDestroy"), std::string::npos);
     // Already on disk before the player went away.
     EXPECT_NE(beforeText.find("SetVariable"), std::string::npos);
+}
+
+// The system's own URL machinery, in each of the three ways a control may fetch: through its
+// site's bind host, synchronously, and asynchronously. What the handlers supply comes from them;
+// what they decline goes on to the system's protocol for the scheme (here a local HTTP server,
+// and a file named by an absolute file URL).
+TEST_F(KitTest, ResourcesAreServedInEveryWayAControlFetchesThem) {
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    HandlerLog declined, supplied;
+    DWORD a = addLoadResourceHandler(kit, decline, &declined);
+    DWORD b = addLoadResourceHandler(kit, supply, &supplied);
+    vyn::testing::LocalHttpServer server("served by the local server");
+    ASSERT_NE(server.port(), 0);
+    const std::wstring passed = server.url(L"passed.txt");
+    const std::wstring plain = moviePath("plain.swf");
+    std::wstring fileUrl = L"file:///" + plain;
+    for (auto& c : fileUrl) c = c == L'\\' ? L'/' : c;
+    const size_t plainSize = readFile(std::string(plain.begin(), plain.end()).c_str()).size();
+
+    for (const wchar_t* mode : {L"site", L"sync", L"async"}) {
+        SCOPED_TRACE(mode);
+        const size_t from = trace.size();
+        const size_t askedBefore = declined.urls.size();
+        const std::wstring script = std::wstring(L"let fetchmode ") + mode + L"\n" +
+                                    L"request http://vynhost/data.txt\n"
+                                    L"expect-reply \"hello from the handler\"\n"
+                                    L"request " +
+                                    passed +
+                                    L"\n"
+                                    L"expect-reply \"served by the local server\"\n"
+                                    L"request " +
+                                    fileUrl +
+                                    L"\n"
+                                    L"log ${status}\n";
+        ASSERT_EQ(runMovieScript(player, script.c_str()), S_OK);
+        ASSERT_TRUE(pumpUntil(
+            [&] { return (traced(L"ScriptEnd") && ops(from).size() >= 5) || tracedPrefix(L"ScriptFail"); }, 20000));
+        const std::vector<std::wstring> got = ops(from);
+        std::wstring all;
+        for (const auto& line : got) all += line + L"\n";
+        ASSERT_GE(got.size(), 5u) << std::string(all.begin(), all.end());
+        EXPECT_EQ(got[1], std::wstring(L"Resource\thttp://vynhost/data.txt\t") + mode + L"\tok\t22");
+        EXPECT_EQ(got[2], L"Resource\t" + passed + L"\t" + mode + L"\tok\t26");
+        EXPECT_EQ(got[3], L"Resource\t" + fileUrl + L"\t" + mode + L"\tok\t" + std::to_wstring(plainSize));
+        EXPECT_EQ(got[4], L"ScriptLog\tok");
+        EXPECT_FALSE(tracedPrefix(L"ScriptFail"));
+        // Every request was offered to the handlers first, in order.
+        EXPECT_EQ(declined.urls.size(), askedBefore + 3);
+        trace.clear();
+    }
+    EXPECT_GE(server.requests(), 1);
+    // Through the site the kit knows whose request it is.
+    ASSERT_FALSE(supplied.players.empty());
+    EXPECT_EQ(supplied.players.front(), player);
+    removeLoadResourceHandler(kit, a);
+    removeLoadResourceHandler(kit, b);
+}
+
+// The message loop offers key messages to the control before dispatching them.
+bool pumpWithAccelerators(Kit* kit, const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (preTranslateMessage(kit, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+TEST_F(KitTest, KeysReachTheControlThroughTheLoopAndFocusGoesToItsWindow) {
+    ShowWindow(parent.hwnd, SW_SHOWNORMAL);
+    HWND player = ordinary();
+    HWND glass = transparent();
+    ASSERT_TRUE(player && glass);
+    HWND inner = nullptr;
+    ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
+    SetFocus(player);
+    EXPECT_EQ(GetFocus(), inner) << "the player hands the focus to the control's own window";
+
+    PostMessageW(inner, WM_KEYDOWN, 'A', 0x001E0001);
+    PostMessageW(glass, WM_KEYDOWN, 'B', 0x00300001);
+    ASSERT_TRUE(pumpWithAccelerators(kit, [&] { return traced(L"Key\tkeydown\t65") && traced(L"Key\tkeydown\t66"); }));
+    // Each key went to its own player's control: the players are recorded by number.
+    auto numberOf = [&](const std::wstring& operation) {
+        for (const auto& line : trace) {
+            if (line.find(operation) != std::wstring::npos) return line.substr(0, line.find(L'\t'));
+        }
+        return std::wstring();
+    };
+    EXPECT_EQ(numberOf(L"\tKey\tkeydown\t65"), numberOf(L"\tCreate\tordinary"));
+    EXPECT_EQ(numberOf(L"\tKey\tkeydown\t66"), numberOf(L"\tCreate\ttransparent"));
+    // A key for another window goes to the control that made itself active, as in any container;
+    // the stand-in leaves it to be dispatched.
+    MSG other{};
+    other.hwnd = parent.hwnd;
+    other.message = WM_KEYDOWN;
+    other.wParam = 'C';
+    EXPECT_FALSE(preTranslateMessage(kit, &other));
+    EXPECT_EQ(numberOf(L"\tKey\tkeydown\t67"), numberOf(L"\tCreate\tordinary"));
+    MSG mouse{};
+    mouse.hwnd = inner;
+    mouse.message = WM_LBUTTONDOWN;
+    EXPECT_FALSE(preTranslateMessage(kit, &mouse));
+    EXPECT_FALSE(preTranslateMessage(nullptr, &other));
+}
+
+// Every reference the kit and its players took on the control is given back when the players go.
+TEST_F(KitTest, NoReferenceToTheControlOutlivesItsPlayers) {
+    parent.reply = L"<string>hi</string>";
+    HWND a = ordinary();
+    HWND b = transparent();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(controlCanUnloadNow(kit), S_FALSE);
+    Bytes movie = readFile((std::string(VYN_TEST_MOVIES) + "/cws10.swf").c_str());
+    ASSERT_EQ(loadMovieFromMemory(a, movie.data(), static_cast<DWORD>(movie.size())), S_OK);
+    ASSERT_EQ(loadMovieFromMemory(b, movie.data(), static_cast<DWORD>(movie.size())), S_OK);
+    HandlerLog supplied;
+    DWORD cookie = addLoadResourceHandler(kit, supply, &supplied);
+    ASSERT_TRUE(pumpUntil([&] { return parent.calls.size() == 2; }));
+    const size_t from = trace.size();
+    ASSERT_EQ(runMovieScript(b, L"let fetchmode async\nrequest http://vynhost/x.txt\ncallback f\n"), S_OK);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& line : ops(from))
+            if (line == L"ScriptEnd") return true;
+        return false;
+    }));
+    EXPECT_EQ(supplied.urls.size(), 1u);
+    DestroyWindow(a);
+    DestroyWindow(b);
+    players.clear();
+    EXPECT_EQ(controlCanUnloadNow(kit), S_OK);
+    removeLoadResourceHandler(kit, cookie);
+}
+
+// The file offset of an address inside an image, through its section table.
+size_t fileOffsetOf(const Bytes& image, uint32_t rva) {
+    uint32_t peAt;
+    std::memcpy(&peAt, image.data() + 0x3C, 4);
+    IMAGE_NT_HEADERS nt;
+    std::memcpy(&nt, image.data() + peAt, sizeof nt);
+    const size_t table = peAt + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        IMAGE_SECTION_HEADER s;
+        std::memcpy(&s, image.data() + table + i * sizeof s, sizeof s);
+        if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
+            return s.PointerToRawData + (rva - s.VirtualAddress);
+    }
+    return 0;
+}
+
+// An image with thread-local data of its own can only be given it by the system's loader: the kit
+// loads it from a private file copy, and it works the same.
+TEST(KitLoading, AControlWithThreadLocalDataRunsFromAFileCopy) {
+    Kit* fromMemory = loadKit(controlImage().data(), controlImage().size());
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_FALSE(controlLoadedFromFile(fromMemory)) << "the stand-in runs from memory";
+    unloadKit(fromMemory);
+
+    Bytes image = controlImage();
+    uint32_t peAt;
+    std::memcpy(&peAt, image.data() + 0x3C, 4);
+    IMAGE_NT_HEADERS nt;
+    std::memcpy(&nt, image.data() + peAt, sizeof nt);
+    const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    const size_t at = fileOffsetOf(image, dir.VirtualAddress);
+    ASSERT_NE(at, 0u);
+    IMAGE_TLS_DIRECTORY tls;
+    std::memcpy(&tls, image.data() + at, sizeof tls);
+    tls.EndAddressOfRawData = tls.StartAddressOfRawData + 48;  // still inside the section's data
+    std::memcpy(image.data() + at, &tls, sizeof tls);
+
+    Kit* kit = loadKit(image.data(), image.size());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_TRUE(controlLoadedFromFile(kit));
+    TestParent parent;
+    HWND player = createPlayerWindow(kit, 0, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent.hwnd, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(setVariable(player, L"where", L"file"), S_OK);
+    wchar_t value[8];
+    DWORD length = 8;
+    ASSERT_EQ(getVariable(player, L"where", value, &length), S_OK);
+    EXPECT_STREQ(value, L"file");
+    DestroyWindow(player);
+    EXPECT_EQ(controlCanUnloadNow(kit), S_OK);
+    unloadKit(kit);
+}
+
+std::string readText(const wchar_t* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// With the stand-in in strict mode, everything the runtime does with a player is done through
+// the public interface only: nothing records a violation, while the test hooks are refused.
+TEST(KitStrictMode, TheContainerUsesThePublicInterfaceOnly) {
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, dir), 0u);
+    ASSERT_NE(GetTempFileNameW(dir, L"vps", 0, path), 0u);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_STRICT", L"1"));
+    {
+        Kit* kit = loadKit(controlImage().data(), controlImage().size());
+        ASSERT_NE(kit, nullptr);
+        HandlerLog supplied;
+        DWORD cookie = addLoadResourceHandler(kit, supply, &supplied);
+        TestParent parent;
+        parent.reply = L"<string>hi</string>";
+        HWND player = createPlayerWindow(kit, 0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, parent.hwnd, nullptr);
+        HWND glass = createPlayerWindow(kit, WS_EX_LAYERED, 0x80000001, 0, 0, 120, 90, parent.hwnd, nullptr);
+        ASSERT_TRUE(player && glass);
+        EXPECT_EQ(enableContextMenu(player, true), S_OK);
+        EXPECT_EQ(putFlashVars(player, L"a=1"), S_OK);
+        EXPECT_EQ(putBase(player, L"C:\\"), S_OK);
+        Bytes movie = readFile((std::string(VYN_TEST_MOVIES) + "/strict.swf").c_str());
+        ASSERT_FALSE(movie.empty());
+        EXPECT_EQ(loadMovieFromMemory(player, movie.data(), static_cast<DWORD>(movie.size())), S_OK);
+        EXPECT_EQ(putScale(player, L"NoScale"), S_OK);
+        EXPECT_EQ(putMovie(glass, moviePath("plain.swf").c_str()), S_OK);
+        EXPECT_EQ(putBackgroundColor(glass, 0x102030), S_OK);
+        EXPECT_EQ(putAlpha(glass, 200), S_OK);
+        ASSERT_TRUE(pumpUntil([&] { return parent.calls.size() == 1; }));
+        wchar_t reply[1024];
+        DWORD length = 1023;
+        EXPECT_EQ(callFunction(player, L"<invoke name=\"getState\" returntype=\"xml\"><arguments></arguments></invoke>",
+                               reply, &length),
+                  S_OK);
+        EXPECT_STREQ(reply, L"<string>ready</string>");
+        EXPECT_EQ(setVariable(player, L"v", L"1"), S_OK);
+        length = 0;
+        EXPECT_EQ(getVariable(player, L"v", nullptr, &length), S_OK);
+        pumpFor(300);
+        // A test hook is outside the public interface: refused, and the refusal recorded.
+        EXPECT_EQ(runMovieScript(player, L"log x\n"), E_NOINTERFACE);
+        DestroyWindow(player);
+        DestroyWindow(glass);
+        EXPECT_EQ(controlCanUnloadNow(kit), S_OK);
+        removeLoadResourceHandler(kit, cookie);
+        unloadKit(kit);
+    }
+    SetEnvironmentVariableW(L"VYN_PLAYER_STRICT", nullptr);
+    SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", nullptr);
+    const std::string text = readText(path);
+    DeleteFileW(path);
+    std::vector<std::string> violations;
+    size_t at = 0;
+    while ((at = text.find("\tStrictViolation\t", at)) != std::string::npos) {
+        violations.push_back(text.substr(at + 17, text.find('\n', at) - at - 17));
+        ++at;
+    }
+    ASSERT_EQ(violations.size(), 1u) << text;
+    EXPECT_EQ(violations[0], "QueryInterface of the test hooks");
+    EXPECT_NE(text.find("\tScriptEnd"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tResource\thttp://vynhost/strict.txt\tsite\tok\t22"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ScriptFail"), std::string::npos) << text;
+}
+
+// Strict mode is what makes the test above mean something: the stand-in then refuses, and records,
+// what a real control would refuse.
+TEST(KitStrictMode, TheStandInRefusesWhatARealControlWould) {
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, dir), 0u);
+    ASSERT_NE(GetTempFileNameW(dir, L"vps", 0, path), 0u);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VYN_PLAYER_STRICT", L"1"));
+    const std::string file = VYN_PLAYER_CONTROL_FILE;
+    HMODULE module = LoadLibraryW(std::wstring(file.begin(), file.end()).c_str());
+    ASSERT_NE(module, nullptr);
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto getClassObject =
+        reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    ASSERT_NE(getClassObject, nullptr);
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject(kClsidShockwaveFlash, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IShockwaveFlash* flash = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, kIidShockwaveFlash, reinterpret_cast<void**>(&flash)), S_OK);
+    IPersistStreamInit* persist = nullptr;
+    ASSERT_EQ(flash->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+    BSTR movie = SysAllocString(L"a.swf");
+    EXPECT_EQ(flash->put_Movie(movie), E_UNEXPECTED);
+    SysFreeString(movie);
+    EXPECT_EQ(persist->InitNew(), E_UNEXPECTED);
+    IUnknown* hooks = nullptr;
+    EXPECT_EQ(flash->QueryInterface(kIidStandInHooks, reinterpret_cast<void**>(&hooks)), E_NOINTERFACE);
+    persist->Release();
+    flash->Release();
+    factory->Release();
+    using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+    auto canUnloadNow =
+        reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+    ASSERT_NE(canUnloadNow, nullptr);
+    EXPECT_EQ(canUnloadNow(), S_OK);
+    FreeLibrary(module);
+    SetEnvironmentVariableW(L"VYN_PLAYER_STRICT", nullptr);
+    SetEnvironmentVariableW(L"VYN_PLAYER_TRACE", nullptr);
+    const std::string text = readText(path);
+    DeleteFileW(path);
+    for (const char* refused :
+         {"\tStrictViolation\tput_Movie before InitNew or Load\n", "\tStrictViolation\tInitNew before SetClientSite\n",
+          "\tStrictViolation\tQueryInterface of the test hooks\n"}) {
+        EXPECT_NE(text.find(refused), std::string::npos) << refused << text;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "player/control/movie_session.h"
 
 #include "player/invoke_xml.h"
+#include "player/trace_sink.h"
 #include "player/trace_text.h"
 #include "player/win_text.h"
+#include "util/win32_owners.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -10,42 +12,6 @@
 namespace vyn::player {
 
 namespace {
-
-// The trace file named by VYN_PLAYER_TRACE, shared by every player of the process. Each line is
-// one WriteFile on a handle opened for appending, so that lines of several processes never mix
-// and a process that is killed leaves only whole lines behind.
-struct TraceFile {
-    TraceFile() { InitializeCriticalSection(&lock); }
-    ~TraceFile() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-        DeleteCriticalSection(&lock);
-    }
-    void write(const std::string& line) {
-        EnterCriticalSection(&lock);
-        if (!opened) {
-            opened = true;
-            wchar_t path[MAX_PATH * 2];
-            DWORD n = GetEnvironmentVariableW(L"VYN_PLAYER_TRACE", path, MAX_PATH * 2);
-            if (n > 0 && n < MAX_PATH * 2) {
-                handle = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            }
-        }
-        if (handle != INVALID_HANDLE_VALUE) {
-            DWORD written = 0;
-            WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        }
-        LeaveCriticalSection(&lock);
-    }
-    CRITICAL_SECTION lock;
-    bool opened = false;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-};
-
-TraceFile& traceFile() {
-    static TraceFile file;
-    return file;
-}
 
 std::string hexColour(long rgb) {
     if (rgb < 0) return std::to_string(rgb);
@@ -91,38 +57,24 @@ std::wstring currentDirectory() {
 }
 
 bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::string& reason) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    util::OwnedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         reason = "cannot open (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart > kMaxMovieBytes) {
-        CloseHandle(file);
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxMovieBytes) {
         reason = "cannot read its size, or it is too large";
         return false;
     }
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;
-    bool ok = bytes.empty() ||
-              (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
-    CloseHandle(file);
+    const bool ok =
+        bytes.empty() ||
+        (ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
     if (!ok) reason = "read failed";
     return ok;
-}
-
-bool readStream(IStream* stream, std::vector<uint8_t>& bytes) {
-    uint8_t chunk[65536];
-    for (;;) {
-        ULONG got = 0;
-        HRESULT hr = stream->Read(chunk, sizeof chunk, &got);
-        if (got) {
-            if (bytes.size() + got > kMaxMovieBytes) return false;
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-        if (FAILED(hr) || got == 0) return SUCCEEDED(hr);
-    }
 }
 
 int hexDigit(wchar_t c) {
@@ -147,7 +99,7 @@ std::string percentDecode(const std::string& s) {
 
 }  // namespace
 
-MovieSession::MovieSession(const VynControlHost& host, int playerNumber) : host_(host), number_(playerNumber) {}
+MovieSession::MovieSession(SessionHost& host, int playerNumber) : host_(host), number_(playerNumber) {}
 
 MovieSession::~MovieSession() {
     if (clock_ && timerSet_) KillTimer(clock_, 1);
@@ -158,55 +110,76 @@ void MovieSession::record(const std::vector<std::string>& fields) {
     all.reserve(fields.size() + 1);
     all.push_back("P" + std::to_string(number_));
     all.insert(all.end(), fields.begin(), fields.end());
-    std::string line = traceLine(all);
-    std::wstring wide = toUtf16(line);
-    if (host_.trace) host_.trace(host_.context, wide.c_str());
-    OutputDebugStringW((L"vyn-player\t" + wide + L"\n").c_str());
-    traceFile().write(std::to_string(GetCurrentProcessId()) + "\t" + line + "\n");
+    const std::string line = traceLine(all);
+    host_.observe(toUtf16(line));
+    recordTraceLine(line);
 }
 
 void MovieSession::retireRunner() {
     if (runner_) retired_.push_back(std::move(runner_));
 }
 
-// Copies a reply into the caller's buffer: room for *outLength characters and a zero.
-HRESULT MovieSession::copyOut(const std::string& value, const VynControlOp& op) {
-    std::wstring wide = toUtf16(value);
-    DWORD room = *op.outLength;
-    *op.outLength = static_cast<DWORD>(wide.size());
-    if (!op.out) return S_OK;
-    size_t n = wide.size() < room ? wide.size() : room;
-    wmemcpy(op.out, wide.data(), n);
-    op.out[n] = L'\0';
-    return n < wide.size() ? HRESULT_FROM_WIN32(ERROR_MORE_DATA) : S_OK;
+const std::wstring& MovieSession::property(SessionOpCode code) const {
+    static const std::wstring none;
+    switch (code) {
+    case SessionOpCode::Scale:
+        return scale_;
+    case SessionOpCode::Base:
+        return base_;
+    case SessionOpCode::FlashVars:
+        return flashVars_;
+    case SessionOpCode::WMode:
+        return wmode_;
+    case SessionOpCode::BGColor:
+        return bgColor_;
+    case SessionOpCode::Movie:
+        return movieUrl_;
+    default:
+        return none;
+    }
 }
 
-HRESULT MovieSession::invoke(const VynControlOp& op) {
-    const std::wstring text1 = op.text1 ? op.text1 : L"";
-    const std::wstring text2 = op.text2 ? op.text2 : L"";
+long MovieSession::numberProperty(SessionOpCode code) const {
+    switch (code) {
+    case SessionOpCode::ScaleMode:
+        return scaleMode_;
+    case SessionOpCode::AlignMode:
+        return alignMode_;
+    case SessionOpCode::BackgroundColor:
+        return overrideColour_;
+    default:
+        return 0;
+    }
+}
+
+HRESULT MovieSession::invoke(const SessionOp& op) {
+    const std::wstring& text1 = op.text1;
+    const std::wstring& text2 = op.text2;
     const std::string t1 = toUtf8(text1), t2 = toUtf8(text2);
     switch (op.code) {
-    case VYN_OP_MOVIE:
+    case SessionOpCode::Movie:
         record({"Movie", t1});
+        movieUrl_ = text1;
         loadUrl(text1, {});
         return S_OK;
-    case VYN_OP_SCALE:
+    case SessionOpCode::Scale:
         record({"Scale", t1});
         scale_ = text1;
         return S_OK;
-    case VYN_OP_SCALE_MODE:
+    case SessionOpCode::ScaleMode:
         record({"ScaleMode", std::to_string(op.number)});
         scaleMode_ = op.number;
         return S_OK;
-    case VYN_OP_ALIGN_MODE:
+    case SessionOpCode::AlignMode:
         record({"AlignMode", std::to_string(op.number)});
         alignMode_ = op.number;
         return S_OK;
-    case VYN_OP_BACKGROUND_COLOR:
+    case SessionOpCode::BackgroundColor:
         record({"BackgroundColor", hexColour(op.number)});
         overrideColour_ = op.number < 0 ? -1 : (op.number & 0xFFFFFF);
+        host_.invalidate();
         return S_OK;
-    case VYN_OP_BGCOLOR: {
+    case SessionOpCode::BGColor: {
         record({"BGColor", t1});
         std::wstring hex = text1.size() && text1[0] == L'#' ? text1.substr(1) : text1;
         long value = 0;
@@ -216,43 +189,48 @@ HRESULT MovieSession::invoke(const VynControlOp& op) {
             if (d < 0) return E_INVALIDARG;
             value = value * 16 + d;
         }
+        bgColor_ = text1;
         overrideColour_ = value;
+        host_.invalidate();
         return S_OK;
     }
-    case VYN_OP_BASE:
+    case SessionOpCode::Base:
         record({"Base", t1});
         base_ = text1;
         return S_OK;
-    case VYN_OP_FLASH_VARS:
+    case SessionOpCode::FlashVars:
         record({"FlashVars", t1});
         flashVars_ = text1;
         return S_OK;
-    case VYN_OP_WMODE:
+    case SessionOpCode::WMode:
         record({"WMode", t1});
         wmode_ = text1;
         return S_OK;
-    case VYN_OP_LOAD_MOVIE:
+    case SessionOpCode::LoadMovie:
         record({"LoadMovie", std::to_string(op.number), t1});
-        if (op.number == 0) loadUrl(text1, {});
+        if (op.number == 0) {
+            movieUrl_ = text1;
+            loadUrl(text1, {});
+        }
         return S_OK;
-    case VYN_OP_LOAD_MEMORY: {
+    case SessionOpCode::LoadMemory:
         record({"LoadMovieFromMemory", std::to_string(op.size)});
         if (!op.data && op.size) return E_INVALIDARG;
-        const uint8_t* p = static_cast<const uint8_t*>(op.data);
-        loadBytes(std::vector<uint8_t>(p, p + op.size), L"movie from memory", std::wstring(), {});
+        movieUrl_.clear();
+        loadBytes(std::vector<uint8_t>(op.data, op.data + op.size), L"movie from memory", std::wstring(), {});
         return S_OK;
-    }
-    case VYN_OP_STOP:
+    case SessionOpCode::Stop:
         record({"Stop"});
         stopped_ = true;
+        host_.invalidate();
         return S_OK;
-    case VYN_OP_GOTO_FRAME:
+    case SessionOpCode::GotoFrame:
         record({"GotoFrame", std::to_string(op.number)});
         return S_OK;
-    case VYN_OP_TGOTO_LABEL:
+    case SessionOpCode::TGotoLabel:
         record({"TGotoLabel", t1, t2});
         return S_OK;
-    case VYN_OP_SET_VARIABLE:
+    case SessionOpCode::SetVariable:
         record({"SetVariable", t1, t2});
         variables_[t1] = t2;
         if (runner_) {
@@ -260,24 +238,14 @@ HRESULT MovieSession::invoke(const VynControlOp& op) {
             scheduleResume();
         }
         return S_OK;
-    case VYN_OP_GET_VARIABLE: {
+    case SessionOpCode::GetVariable: {
         record({"GetVariable", t1});
         auto it = variables_.find(t1);
         if (it == variables_.end()) return E_FAIL;
-        if (!op.outLength) return E_INVALIDARG;
-        std::wstring wide = toUtf16(it->second);
-        DWORD needed = static_cast<DWORD>(wide.size() + 1);
-        if (op.out) {
-            if (*op.outLength < needed) {
-                *op.outLength = needed;
-                return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-            }
-            wmemcpy(op.out, wide.c_str(), needed);
-        }
-        *op.outLength = needed;
+        if (op.reply) *op.reply = toUtf16(it->second);
         return S_OK;
     }
-    case VYN_OP_CALL_FUNCTION: {
+    case SessionOpCode::CallFunction: {
         record({"CallFunction", t1});
         InvokeRequest request;
         std::string reply;
@@ -287,30 +255,17 @@ HRESULT MovieSession::invoke(const VynControlOp& op) {
             offered = runner_->callbackReply(request.name, reply);
             scheduleResume();
         }
-        if (!offered) {
-            if (op.outLength) {
-                if (op.out) op.out[0] = L'\0';
-                *op.outLength = 0;
-            }
-            return E_FAIL;
-        }
-        if (!op.outLength) return S_OK;
-        return copyOut(reply, op);
+        if (!offered) return E_FAIL;
+        if (op.reply) *op.reply = toUtf16(reply);
+        return S_OK;
     }
-    case VYN_OP_SET_RETURN_VALUE:
+    case SessionOpCode::SetReturnValue:
         record({"SetReturnValue", t1});
         if (calls_.empty()) return E_UNEXPECTED;
         calls_.back().given = true;
         calls_.back().reply = t1;
         return S_OK;
-    case VYN_OP_CONTEXT_MENU:
-        record({"ContextMenu", op.number ? "on" : "off"});
-        contextMenu_ = op.number != 0;
-        return S_OK;
-    case VYN_OP_ALPHA:
-        record({"Alpha", std::to_string(op.number)});
-        return S_OK;
-    case VYN_OP_RUN_SCRIPT: {
+    case SessionOpCode::RunScript: {
         MovieScript script;
         std::string error;
         if (!parseMovieScript(t1, script, error)) {
@@ -321,33 +276,29 @@ HRESULT MovieSession::invoke(const VynControlOp& op) {
         startScript(script, std::move(vars));
         return S_OK;
     }
-    case VYN_OP_MOVIE_CALL: {
-        std::string reply = externalCall(t1);
-        if (!op.outLength) return S_OK;
-        return copyOut(reply, op);
+    case SessionOpCode::MovieCall: {
+        const std::string reply = externalCall(t1);
+        if (op.reply) *op.reply = toUtf16(reply);
+        return S_OK;
     }
-    default:
-        return E_NOTIMPL;
     }
+    return E_NOTIMPL;
+}
+
+// The way the movie's script asked for URLs to be fetched ("let fetchmode ..."), if it did.
+std::string MovieSession::fetchMode() const {
+    if (!runner_) return std::string();
+    auto it = runner_->vars().find("fetchmode");
+    return it == runner_->vars().end() ? std::string() : it->second;
 }
 
 bool MovieSession::readResource(const std::wstring& url, const std::wstring& relativeTo, std::vector<uint8_t>& bytes,
                                 std::string& reason) {
     const std::string u = toUtf8(url);
     if (hasScheme(url)) {
-        IStream* stream = nullptr;
-        HRESULT hr = host_.loadResource ? host_.loadResource(host_.context, url.c_str(), &stream) : E_NOTIMPL;
-        bool ok = hr == S_OK && stream;
-        if (ok) {
-            ok = readStream(stream, bytes);
-            if (!ok) reason = "the supplied stream could not be read";
-        } else {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "0x%08lX", static_cast<unsigned long>(hr));
-            reason = std::string("declined ") + buffer;
-        }
-        if (stream) stream->Release();
-        record({"Resource", u, "handler", ok ? "ok" : "failed", ok ? std::to_string(bytes.size()) : reason});
+        std::string how;
+        const bool ok = host_.fetchUrl(url, fetchMode(), bytes, how, reason);
+        record({"Resource", u, how, ok ? "ok" : "failed", ok ? std::to_string(bytes.size()) : reason});
         return ok;
     }
     std::wstring path = url;
@@ -368,7 +319,7 @@ void MovieSession::loadUrl(const std::wstring& url, std::map<std::string, std::s
         movieError_ = "cannot be read: " + reason;
         retireRunner();
         record({"MovieError", toUtf8(url), movieError_});
-        if (host_.invalidate) host_.invalidate(host_.context);
+        host_.invalidate();
         return;
     }
     std::wstring path = url;
@@ -423,7 +374,8 @@ void MovieSession::loadBytes(const std::vector<uint8_t>& bytes, const std::wstri
             }
         }
     }
-    if (host_.invalidate) host_.invalidate(host_.context);
+    host_.invalidate();
+    if (movieValid_) host_.movieLoaded();
 }
 
 void MovieSession::startScript(const MovieScript& script, std::map<std::string, std::string> vars) {
@@ -469,8 +421,7 @@ void MovieSession::runScript() {
 std::string MovieSession::externalCall(const std::string& request) {
     record({"FlashCall", request});
     calls_.emplace_back();
-    std::wstring wide = toUtf16(request);
-    if (host_.flashCall) host_.flashCall(host_.context, wide.c_str());
+    host_.raiseFlashCall(toUtf16(request));
     PendingCall done = calls_.back();
     calls_.pop_back();
     record({"FlashReply", done.given ? done.reply : "<undefined/>"});
@@ -498,9 +449,19 @@ bool MovieSession::movieVariable(const std::string& name, std::string& value) {
     return true;
 }
 
-void MovieSession::onContextMenu(int x, int y) {
-    if (!contextMenu_) return;
-    record({"ContextMenuShown", std::to_string(x), std::to_string(y)});
+// The container decides whether right clicks reach the movie at all; one that arrives shows the
+// movie's menu.
+void MovieSession::onContextMenu(int x, int y) { record({"ContextMenuShown", std::to_string(x), std::to_string(y)}); }
+
+void MovieSession::onAccelerator(const MSG& message) {
+    const char* kind = message.message == WM_KEYDOWN      ? "keydown"
+                       : message.message == WM_KEYUP      ? "keyup"
+                       : message.message == WM_CHAR       ? "char"
+                       : message.message == WM_SYSKEYDOWN ? "syskeydown"
+                       : message.message == WM_SYSKEYUP   ? "syskeyup"
+                                                          : nullptr;
+    if (!kind) return;
+    record({"Key", kind, std::to_string(static_cast<unsigned>(message.wParam))});
 }
 
 std::wstring MovieSession::caption() const {

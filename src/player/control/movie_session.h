@@ -2,12 +2,12 @@
 // script it runs, and the record of every operation it receives.
 #pragma once
 
-#include "player/control_abi.h"
 #include "player/movie_script.h"
 #include "player/swf_header.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,26 +15,91 @@
 
 namespace vyn::player {
 
+// What a session needs of the control object that holds it.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+    // Raises the movie's ExternalInterface call to the container (the FlashCall event). The reply
+    // the container gives meanwhile arrives as an SetReturnValue operation.
+    virtual void raiseFlashCall(const std::wstring& request) = 0;
+    // Fetches a URL through the container's URL machinery. how names the way it was fetched (for
+    // the record); on failure, reason says why.
+    virtual bool fetchUrl(const std::wstring& url, const std::string& mode, std::vector<uint8_t>& bytes,
+                          std::string& how, std::string& reason) = 0;
+    // One recorded line, "P<n>\t<Operation>..." without the process id.
+    virtual void observe(const std::wstring& line) = 0;
+    // The picture changed.
+    virtual void invalidate() = 0;
+    // The movie finished loading (ready state complete).
+    virtual void movieLoaded() = 0;
+};
+
+// One operation on the movie, as the control's interface delivers it.
+enum class SessionOpCode {
+    Movie,            // text1
+    Scale,            // text1
+    ScaleMode,        // number
+    AlignMode,        // number
+    BackgroundColor,  // number
+    BGColor,          // text1
+    Base,             // text1
+    FlashVars,        // text1
+    WMode,            // text1
+    LoadMovie,        // number = layer, text1 = url
+    LoadMemory,       // data, size
+    Stop,
+    GotoFrame,       // number
+    TGotoLabel,      // text1 = target, text2 = label
+    SetVariable,     // text1 = name, text2 = value
+    GetVariable,     // text1 = name; reply = value
+    CallFunction,    // text1 = request; reply = the movie's reply
+    SetReturnValue,  // text1 = reply
+    RunScript,       // text1 = script text (test hook)
+    MovieCall,       // text1 = request text; reply (test hook: the movie calls out)
+};
+
+struct SessionOp {
+    explicit SessionOp(SessionOpCode c) : code(c) {}
+    SessionOpCode code;
+    std::wstring text1;
+    std::wstring text2;
+    long number = 0;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::wstring* reply = nullptr;  // where GetVariable, CallFunction and MovieCall answer
+};
+
 class MovieSession : public MovieHost {
 public:
-    MovieSession(const VynControlHost& host, int playerNumber);
+    MovieSession(SessionHost& host, int playerNumber);
     ~MovieSession() override;
 
-    // Handles one kit operation (see control_abi.h); the result is the operation's status.
-    HRESULT invoke(const VynControlOp& op);
+    // Handles one operation; the result is the operation's status.
+    HRESULT invoke(const SessionOp& op);
 
+    // The number the record names the player by ("P<n>"), known once the container has given
+    // the control its site.
+    void setPlayerNumber(int number) { number_ = number; }
     // The window that carries the session's timers and posted work; set once it exists.
     void setClockWindow(HWND window) { clock_ = window; }
     // Called by the clock window for its timer and its posted resume message.
     void onClock();
 
-    // Input that reached the control (context-menu clicks), in client coordinates.
+    // A context-menu click reached the movie, in client coordinates.
     void onContextMenu(int x, int y);
+    // A key reached the movie through the container's accelerator translation.
+    void onAccelerator(const MSG& message);
 
     // What the painting shows.
     std::wstring caption() const;
     std::wstring detail() const;
     COLORREF backgroundColour() const;  // as a GDI colour (0x00BBGGRR)
+    bool loaded() const { return hasMovie_ && movieValid_; }
+    const std::wstring& moviePath() const { return movieUrl_; }
+    const std::wstring& property(SessionOpCode code) const;
+    long numberProperty(SessionOpCode code) const;
+    long overrideColour() const { return overrideColour_; }
+    unsigned frameCount() const { return movieValid_ ? info_.frameCount : 0; }
 
     void record(const std::vector<std::string>& fields) override;
 
@@ -56,17 +121,16 @@ private:
     void scheduleResume();
     void runScript();
     void retireRunner();
-    HRESULT copyOut(const std::string& value, const VynControlOp& op);
+    std::string fetchMode() const;
 
-    VynControlHost host_;
+    SessionHost& host_;
     int number_;
     HWND clock_ = nullptr;
 
     // Properties.
-    std::wstring scale_, base_, flashVars_, wmode_;
+    std::wstring scale_, base_, flashVars_, wmode_, bgColor_;
     long scaleMode_ = 0, alignMode_ = 0;
     long overrideColour_ = -1;  // 0x00RRGGBB from BackgroundColor / BGColor, -1 none
-    bool contextMenu_ = false;
     bool stopped_ = false;
 
     // The movie in level 0.
@@ -74,6 +138,7 @@ private:
     bool movieValid_ = false;
     SwfInfo info_;
     std::wstring movieName_;
+    std::wstring movieUrl_;  // as set by Movie or LoadMovie into level 0
     std::string movieError_;
     std::map<std::string, std::string> variables_;
     std::unique_ptr<ScriptRunner> runner_;

@@ -1,0 +1,805 @@
+// The probe control: a minimal in-process ActiveX control of the movie player's class, built
+// apart from the runtime's own stand-in, with nothing but the public interface. It keeps a real
+// control's rules of order (its misc status asks for the client site first; nothing reaches it
+// before InitNew or Load) and records what the container did to it, one line per call, in the
+// file named by the environment variable PROBE_CONTROL_RECORD:
+//   <process id> TAB #<instance> TAB <what> [TAB <detail>...]
+// A call out of order is recorded as "VIOLATION" and refused.
+//
+// What it does of its own: once a movie has been loaded (from memory, or by Movie), it raises
+// OnProgress, OnReadyStateChange and FSCommand, then three FlashCall events in turn (vyn.hasEI,
+// vyn.Application.settitle of form 0 to "probe title", vyn.Application.exitWithCode 0 "7") and
+// records the reply each one got. It offers one function to CallFunction, "probe.echo", which
+// answers with its arguments. Windowless, it draws a 20 x 20 opaque square at the top left and
+// leaves the rest see-through.
+//
+// Built with PROBE_NEEDS_OWN_FILE, it refuses to hand out its class object unless the system
+// knows its module (as a control that reads its own file would): loaded from memory it fails, and
+// the container must fall back to a file.
+#include "probe_interface.h"
+
+#include <olectl.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace probe {
+
+namespace {
+
+std::atomic<long> gObjects{0};
+std::atomic<int> gInstances{0};
+HINSTANCE gModule = nullptr;
+wchar_t kWindowClass[64];  // one class per loaded copy of the module
+bool gClassRegistered = false;
+constexpr UINT kStartCalls = WM_APP + 1;
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring textOf(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
+
+void writeRecord(int instance, const std::wstring& line) {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetEnvironmentVariableW(L"PROBE_CONTROL_RECORD", path, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2) return;
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::wstring escaped;
+    for (wchar_t c : line) escaped += c == L'\n' ? std::wstring(L"\\n") : std::wstring(1, c);
+    const std::string text =
+        std::to_string(GetCurrentProcessId()) + "\t#" + std::to_string(instance) + "\t" + utf8(escaped) + "\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Whether the system knows this module (it does not know one mapped from memory).
+bool loadedBySystem() {
+    HMODULE module = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCWSTR>(&writeRecord), &module) &&
+           module;
+}
+
+LRESULT CALLBACK probeWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+bool registerWindowClass() {
+    if (gClassRegistered) return true;
+    std::swprintf(kWindowClass, 64, L"ProbePlayerControl_%p", static_cast<void*>(&gClassRegistered));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = probeWindowProc;
+    wc.hInstance = gModule;
+    wc.lpszClassName = kWindowClass;
+    gClassRegistered = RegisterClassExW(&wc) != 0;
+    return gClassRegistered;
+}
+
+#define PROBE_UNUSED(signature) \
+    HRESULT STDMETHODCALLTYPE signature override { return unused(__func__); }
+
+class Control final : public PlayerControl,
+                      public IOleObject,
+                      public IOleInPlaceObjectWindowless,
+                      public IOleInPlaceActiveObject,
+                      public IViewObject2,
+                      public IPersistStreamInit,
+                      public IConnectionPointContainer {
+public:
+    Control() : number_(++gInstances) {
+        ++gObjects;
+        record(L"Created");
+    }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kPlayerInterface)
+            *out = static_cast<PlayerControl*>(this);
+        else if (iid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
+        else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject || iid == IID_IOleInPlaceObjectWindowless)
+            *out = static_cast<IOleInPlaceObjectWindowless*>(this);
+        else if (iid == IID_IOleInPlaceActiveObject) *out = static_cast<IOleInPlaceActiveObject*>(this);
+        else if (iid == IID_IViewObject || iid == IID_IViewObject2) *out = static_cast<IViewObject2*>(this);
+        else if (iid == IID_IPersist || iid == IID_IPersistStreamInit) *out = static_cast<IPersistStreamInit*>(this);
+        else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // IDispatch: the container must call through the vtable; a call here is recorded.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (count) *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        record(L"GetIDsOfNames");
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        record(L"Invoke\t" + std::to_wstring(id));
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    // The player interface: what the runtime uses is recorded; the rest is not implemented.
+    HRESULT STDMETHODCALLTYPE get_ReadyState(long* state) override {
+        if (!state) return E_POINTER;
+        *state = loaded_ ? 4 : 0;
+        return S_OK;
+    }
+    PROBE_UNUSED(get_TotalFrames(long*))
+    PROBE_UNUSED(get_Playing(VARIANT_BOOL*))
+    PROBE_UNUSED(put_Playing(VARIANT_BOOL))
+    PROBE_UNUSED(get_Quality(int*))
+    PROBE_UNUSED(put_Quality(int))
+    PROBE_UNUSED(get_ScaleMode(int*))
+    HRESULT STDMETHODCALLTYPE put_ScaleMode(int mode) override { return property(L"ScaleMode", std::to_wstring(mode)); }
+    PROBE_UNUSED(get_AlignMode(int*))
+    HRESULT STDMETHODCALLTYPE put_AlignMode(int mode) override { return property(L"AlignMode", std::to_wstring(mode)); }
+    PROBE_UNUSED(get_BackgroundColor(long*))
+    HRESULT STDMETHODCALLTYPE put_BackgroundColor(long colour) override {
+        wchar_t text[16];
+        std::swprintf(text, 16, L"%06lX", static_cast<unsigned long>(colour) & 0xFFFFFFul);
+        return property(L"BackgroundColor", text);
+    }
+    PROBE_UNUSED(get_Loop(VARIANT_BOOL*))
+    PROBE_UNUSED(put_Loop(VARIANT_BOOL))
+    PROBE_UNUSED(get_Movie(BSTR*))
+    HRESULT STDMETHODCALLTYPE put_Movie(BSTR movie) override {
+        const HRESULT hr = property(L"Movie", textOf(movie));
+        if (hr == S_OK) movieLoaded();
+        return hr;
+    }
+    PROBE_UNUSED(get_FrameNum(long*))
+    PROBE_UNUSED(put_FrameNum(long))
+    PROBE_UNUSED(SetZoomRect(long, long, long, long))
+    PROBE_UNUSED(Zoom(int))
+    PROBE_UNUSED(Pan(long, long, int))
+    PROBE_UNUSED(Play())
+    HRESULT STDMETHODCALLTYPE Stop() override { return method(L"Stop", L""); }
+    PROBE_UNUSED(Back())
+    PROBE_UNUSED(Forward())
+    PROBE_UNUSED(Rewind())
+    PROBE_UNUSED(StopPlay())
+    HRESULT STDMETHODCALLTYPE GotoFrame(long frame) override { return method(L"GotoFrame", std::to_wstring(frame)); }
+    PROBE_UNUSED(CurrentFrame(long*))
+    PROBE_UNUSED(IsPlaying(VARIANT_BOOL*))
+    PROBE_UNUSED(PercentLoaded(long*))
+    PROBE_UNUSED(FrameLoaded(long, VARIANT_BOOL*))
+    PROBE_UNUSED(FlashVersion(long*))
+    PROBE_UNUSED(get_WMode(BSTR*))
+    HRESULT STDMETHODCALLTYPE put_WMode(BSTR mode) override { return property(L"WMode", textOf(mode)); }
+    PROBE_UNUSED(get_SAlign(BSTR*))
+    PROBE_UNUSED(put_SAlign(BSTR))
+    PROBE_UNUSED(get_Menu(VARIANT_BOOL*))
+    PROBE_UNUSED(put_Menu(VARIANT_BOOL))
+    PROBE_UNUSED(get_Base(BSTR*))
+    HRESULT STDMETHODCALLTYPE put_Base(BSTR base) override { return property(L"Base", textOf(base)); }
+    PROBE_UNUSED(get_Scale(BSTR*))
+    HRESULT STDMETHODCALLTYPE put_Scale(BSTR scale) override { return property(L"Scale", textOf(scale)); }
+    PROBE_UNUSED(get_DeviceFont(VARIANT_BOOL*))
+    PROBE_UNUSED(put_DeviceFont(VARIANT_BOOL))
+    PROBE_UNUSED(get_EmbedMovie(VARIANT_BOOL*))
+    PROBE_UNUSED(put_EmbedMovie(VARIANT_BOOL))
+    PROBE_UNUSED(get_BGColor(BSTR*))
+    HRESULT STDMETHODCALLTYPE put_BGColor(BSTR colour) override { return property(L"BGColor", textOf(colour)); }
+    PROBE_UNUSED(get_Quality2(BSTR*))
+    PROBE_UNUSED(put_Quality2(BSTR))
+    HRESULT STDMETHODCALLTYPE LoadMovie(int layer, BSTR url) override {
+        return method(L"LoadMovie", std::to_wstring(layer) + L"\t" + textOf(url));
+    }
+    PROBE_UNUSED(TGotoFrame(BSTR, long))
+    HRESULT STDMETHODCALLTYPE TGotoLabel(BSTR target, BSTR label) override {
+        return method(L"TGotoLabel", textOf(target) + L"\t" + textOf(label));
+    }
+    PROBE_UNUSED(TCurrentFrame(BSTR, long*))
+    PROBE_UNUSED(TCurrentLabel(BSTR, BSTR*))
+    PROBE_UNUSED(TPlay(BSTR))
+    PROBE_UNUSED(TStopPlay(BSTR))
+    HRESULT STDMETHODCALLTYPE SetVariable(BSTR name, BSTR value) override {
+        const HRESULT hr = method(L"SetVariable", textOf(name) + L"\t" + textOf(value));
+        if (hr == S_OK) variables_[textOf(name)] = textOf(value);
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE GetVariable(BSTR name, BSTR* value) override {
+        if (!value) return E_POINTER;
+        *value = nullptr;
+        const HRESULT hr = method(L"GetVariable", textOf(name));
+        if (hr != S_OK) return hr;
+        auto found = variables_.find(textOf(name));
+        if (found == variables_.end()) return E_FAIL;
+        *value = SysAllocString(found->second.c_str());
+        return *value ? S_OK : E_OUTOFMEMORY;
+    }
+    PROBE_UNUSED(TSetProperty(BSTR, int, BSTR))
+    PROBE_UNUSED(TGetProperty(BSTR, int, BSTR*))
+    PROBE_UNUSED(TCallFrame(BSTR, int))
+    PROBE_UNUSED(TCallLabel(BSTR, BSTR))
+    PROBE_UNUSED(TSetPropertyNum(BSTR, int, double))
+    PROBE_UNUSED(TGetPropertyNum(BSTR, int, double*))
+    PROBE_UNUSED(TGetPropertyAsNumber(BSTR, int, double*))
+    PROBE_UNUSED(get_SWRemote(BSTR*))
+    PROBE_UNUSED(put_SWRemote(BSTR))
+    PROBE_UNUSED(get_FlashVars(BSTR*))
+    HRESULT STDMETHODCALLTYPE put_FlashVars(BSTR vars) override { return property(L"FlashVars", textOf(vars)); }
+    PROBE_UNUSED(get_AllowScriptAccess(BSTR*))
+    PROBE_UNUSED(put_AllowScriptAccess(BSTR))
+    PROBE_UNUSED(get_MovieData(BSTR*))
+    PROBE_UNUSED(put_MovieData(BSTR))
+    PROBE_UNUSED(get_InlineData(IUnknown**))
+    PROBE_UNUSED(put_InlineData(IUnknown*))
+    PROBE_UNUSED(get_SeamlessTabbing(VARIANT_BOOL*))
+    PROBE_UNUSED(put_SeamlessTabbing(VARIANT_BOOL))
+    PROBE_UNUSED(EnforceLocalSecurity())
+    PROBE_UNUSED(get_Profile(VARIANT_BOOL*))
+    PROBE_UNUSED(put_Profile(VARIANT_BOOL))
+    PROBE_UNUSED(get_ProfileAddress(BSTR*))
+    PROBE_UNUSED(put_ProfileAddress(BSTR))
+    PROBE_UNUSED(get_ProfilePort(long*))
+    PROBE_UNUSED(put_ProfilePort(long))
+    HRESULT STDMETHODCALLTYPE CallFunction(BSTR request, BSTR* response) override {
+        if (!response) return E_POINTER;
+        *response = nullptr;
+        const std::wstring text = textOf(request);
+        const HRESULT hr = method(L"CallFunction", text);
+        if (hr != S_OK) return hr;
+        if (text.find(L"name=\"probe.echo\"") == std::wstring::npos) return E_FAIL;
+        const size_t open = text.find(L"<arguments>"), close = text.find(L"</arguments>");
+        const std::wstring args = open == std::wstring::npos || close == std::wstring::npos
+                                      ? std::wstring()
+                                      : text.substr(open + 11, close - open - 11);
+        *response = SysAllocString((L"<string>" + args + L"</string>").c_str());
+        return *response ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE SetReturnValue(BSTR value) override {
+        if (!inOrder(L"SetReturnValue")) return E_UNEXPECTED;
+        if (calls_ == 0) {
+            record(L"VIOLATION\tSetReturnValue outside a flash call");
+            return E_UNEXPECTED;
+        }
+        reply_ = textOf(value);
+        replied_ = true;
+        record(L"SetReturnValue\t" + reply_);
+        return S_OK;
+    }
+    PROBE_UNUSED(DisableLocalSecurity())
+    PROBE_UNUSED(get_AllowNetworking(BSTR*))
+    PROBE_UNUSED(put_AllowNetworking(BSTR))
+    PROBE_UNUSED(get_AllowFullScreen(BSTR*))
+    PROBE_UNUSED(put_AllowFullScreen(BSTR))
+
+    // IOleObject
+    HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
+        if (site_) site_->Release();
+        site_ = site;
+        if (site_) site_->AddRef();
+        record(site ? L"SetClientSite" : L"SetClientSite\tnull");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override {
+        if (!site) return E_POINTER;
+        *site = site_;
+        if (site_) site_->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close(DWORD) override {
+        record(L"Close");
+        InPlaceDeactivate();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override {
+        if (!inOrder(L"DoVerb")) return E_UNEXPECTED;
+        record(L"DoVerb\t" + std::to_wstring(verb));
+        if (verb == OLEIVERB_INPLACEACTIVATE || verb == OLEIVERB_SHOW || verb == OLEIVERB_UIACTIVATE) return activate();
+        return verb == OLEIVERB_HIDE ? InPlaceDeactivate() : OLEOBJ_S_INVALIDVERB;
+    }
+    HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* id) override {
+        if (!id) return E_POINTER;
+        *id = kPlayerClass;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR*) override { return OLE_S_USEREG; }
+    HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZEL* size) override {
+        if (!inOrder(L"SetExtent")) return E_UNEXPECTED;
+        if (size) extent_ = *size;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZEL* size) override {
+        if (!size) return E_POINTER;
+        *size = extent_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Advise(IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return OLE_E_NOCONNECTION; }
+    HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD* status) override {
+        if (!status) return E_POINTER;
+        *status = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+    // IOleWindow, IOleInPlaceObject, IOleInPlaceObjectWindowless
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        if (!window) return E_POINTER;
+        *window = window_;
+        return window_ ? S_OK : E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override {
+        if (!active_) return S_OK;
+        record(L"InPlaceDeactivate");
+        active_ = false;
+        if (window_) {
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        IOleInPlaceSite* site = nullptr;
+        if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&site)))) {
+            site->OnInPlaceDeactivate();
+            site->Release();
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE UIDeactivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT) override {
+        if (!position) return E_POINTER;
+        if (window_)
+            MoveWindow(window_, position->left, position->top, position->right - position->left,
+                       position->bottom - position->top, TRUE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnWindowMessage(UINT message, WPARAM, LPARAM, LRESULT* result) override {
+        if (result) *result = 0;
+        noteMessage(message);
+        return message == WM_CONTEXTMENU ? S_OK : S_FALSE;  // its own menu, were it to have one
+    }
+    HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
+
+    // IOleInPlaceActiveObject
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG message) override {
+        if (message && message->message == WM_KEYDOWN)
+            record(L"TranslateAccelerator\t" + std::to_wstring(message->wParam));
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
+
+    // IViewObject2
+    HRESULT STDMETHODCALLTYPE Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds, LPCRECTL,
+                                   BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) override {
+        if (!inOrder(L"Draw")) return E_UNEXPECTED;
+        if (!dc || !bounds) return E_INVALIDARG;
+        // What the container gave to draw over, for the first few pictures.
+        if (draws_ < 4) {
+            const COLORREF under = GetPixel(dc, bounds->right - 1, bounds->bottom - 1);
+            wchar_t text[16];
+            std::swprintf(text, 16, L"%06lX", static_cast<unsigned long>(under) & 0xFFFFFFul);
+            record(std::wstring(L"Draw\tover ") + text);
+        }
+        ++draws_;
+        RECT square{bounds->left, bounds->top, bounds->left + 20, bounds->top + 20};
+        HBRUSH brush = CreateSolidBrush(RGB(200, 40, 40));
+        FillRect(dc, &square, brush);
+        DeleteObject(brush);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetAdvise(DWORD, DWORD, IAdviseSink*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetExtent(DWORD, LONG, DVTARGETDEVICE*, LPSIZEL size) override {
+        if (!size) return E_POINTER;
+        *size = extent_;
+        return S_OK;
+    }
+
+    // IPersistStreamInit
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override { return GetUserClassID(id); }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Load(LPSTREAM stream) override {
+        if (!site_) {
+            record(L"VIOLATION\tLoad before SetClientSite");
+            return E_UNEXPECTED;
+        }
+        if (!stream) return E_POINTER;
+        initialised_ = true;
+        unsigned char header[8];
+        ULONG got = 0;
+        if (FAILED(stream->Read(header, 8, &got)) || got != 8) return record(L"Load\tno header"), E_FAIL;
+        const DWORD signature = header[0] | header[1] << 8 | header[2] << 16 | static_cast<DWORD>(header[3]) << 24;
+        const DWORD length = header[4] | header[5] << 8 | header[6] << 16 | static_cast<DWORD>(header[7]) << 24;
+        if (signature != 0x55665566) return record(L"Load\tbad signature"), E_FAIL;
+        std::vector<unsigned char> movie(length);
+        size_t have = 0;
+        while (have < length) {
+            ULONG n = 0;
+            if (FAILED(stream->Read(movie.data() + have, static_cast<ULONG>(length - have), &n)) || n == 0) break;
+            have += n;
+        }
+        if (have != length) return record(L"Load\tshort"), E_FAIL;
+        std::wstring kind = L"not a movie";
+        if (length >= 4 && (movie[0] == 'F' || movie[0] == 'C') && movie[1] == 'W' && movie[2] == 'S')
+            kind = std::wstring(1, static_cast<wchar_t>(movie[0])) + L"WS\tv" + std::to_wstring(movie[3]);
+        record(L"Load\t" + std::to_wstring(length) + L"\t" + kind);
+        movieLoaded();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Save(LPSTREAM, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InitNew() override {
+        if (!site_) {
+            record(L"VIOLATION\tInitNew before SetClientSite");
+            return E_UNEXPECTED;
+        }
+        initialised_ = true;
+        record(L"InitNew");
+        return S_OK;
+    }
+
+    // IConnectionPointContainer and the one IConnectionPoint, of the events.
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
+        if (!point) return E_POINTER;
+        *point = nullptr;
+        if (iid != kPlayerEvents) return CONNECT_E_NOCONNECTION;
+        *point = &events_;
+        AddRef();
+        return S_OK;
+    }
+
+    // The connection point of the events: part of the control, counted with it.
+    class Events final : public IConnectionPoint {
+    public:
+        explicit Events(Control& control) : control_(control) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+            if (!out) return E_POINTER;
+            *out = nullptr;
+            if (iid != IID_IUnknown && iid != IID_IConnectionPoint) return E_NOINTERFACE;
+            *out = static_cast<IConnectionPoint*>(this);
+            AddRef();
+            return S_OK;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return control_.AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return control_.Release(); }
+        HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
+            if (!iid) return E_POINTER;
+            *iid = kPlayerEvents;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override {
+            if (!container) return E_POINTER;
+            *container = &control_;
+            control_.AddRef();
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
+            if (!control_.inOrder(L"Advise")) return E_UNEXPECTED;
+            if (!sink || !cookie) return E_POINTER;
+            if (control_.sink_) return CONNECT_E_ADVISELIMIT;
+            if (FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&control_.sink_))))
+                return CONNECT_E_CANNOTCONNECT;
+            *cookie = 1;
+            control_.record(L"Advise");
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
+            if (cookie != 1 || !control_.sink_) return CONNECT_E_NOCONNECTION;
+            control_.sink_->Release();
+            control_.sink_ = nullptr;
+            control_.record(L"Unadvise");
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+
+    private:
+        Control& control_;
+    };
+
+    LRESULT windowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == kStartCalls) {
+            AddRef();
+            raiseEvents();
+            Release();
+            return 0;
+        }
+        if (hwnd == window_) {
+            noteMessage(message);
+            if (message == WM_SETFOCUS) record(L"Focus");
+            if (message == WM_CONTEXTMENU) return 0;  // its own menu, were it to have one
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+private:
+    ~Control() {
+        if (clock_) {
+            SetWindowLongPtrW(clock_, GWLP_USERDATA, 0);
+            DestroyWindow(clock_);
+        }
+        if (sink_) sink_->Release();
+        if (site_) site_->Release();
+        record(L"Destroyed");
+        --gObjects;
+    }
+
+    void record(const std::wstring& line) { writeRecord(number_, line); }
+
+    HRESULT unused(const char* name) {
+        record(L"Unused\t" + std::wstring(name, name + strlen(name)));
+        return E_NOTIMPL;
+    }
+
+    // A real control's order: the site first (its misc status asks for it), then InitNew or Load
+    // before anything else.
+    bool inOrder(const wchar_t* what) {
+        if (!site_) {
+            record(std::wstring(L"VIOLATION\t") + what + L" before SetClientSite");
+            return false;
+        }
+        if (!initialised_) {
+            record(std::wstring(L"VIOLATION\t") + what + L" before InitNew or Load");
+            return false;
+        }
+        return true;
+    }
+    HRESULT property(const wchar_t* name, const std::wstring& value) {
+        if (!inOrder(name)) return E_UNEXPECTED;
+        record(std::wstring(L"put_") + name + L"\t" + value);
+        return S_OK;
+    }
+    HRESULT method(const wchar_t* name, const std::wstring& arguments) {
+        if (!inOrder(name)) return E_UNEXPECTED;
+        record(arguments.empty() ? std::wstring(name) : std::wstring(name) + L"\t" + arguments);
+        return S_OK;
+    }
+
+    void noteMessage(UINT message) {
+        const bool wanted = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN ||
+                            message == WM_RBUTTONUP || message == WM_CONTEXTMENU || message == WM_KEYDOWN ||
+                            (message == WM_MOUSEMOVE && !movedOnce_);
+        if (message == WM_MOUSEMOVE) movedOnce_ = true;
+        if (wanted) record(L"Message\t" + std::to_wstring(message));
+    }
+
+    HRESULT activate() {
+        if (active_) return S_OK;
+        IOleInPlaceSite* site = nullptr;
+        if (!site_ || FAILED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&site))))
+            return E_NOINTERFACE;
+        IOleInPlaceSiteWindowless* windowless = nullptr;
+        site->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&windowless));
+        const bool withoutWindow = windowless && windowless->CanWindowlessActivate() == S_OK;
+        HRESULT hr = S_OK;
+        if (site->CanInPlaceActivate() != S_OK) hr = E_FAIL;
+        if (SUCCEEDED(hr)) {
+            if (windowless) {
+                BOOL noRedraw = FALSE;
+                hr = windowless->OnInPlaceActivateEx(&noRedraw, withoutWindow ? ACTIVATE_WINDOWLESS : 0);
+            } else {
+                hr = site->OnInPlaceActivate();
+            }
+        }
+        HWND parent = nullptr;
+        RECT position{}, clip{};
+        if (SUCCEEDED(hr)) {
+            IOleInPlaceFrame* frame = nullptr;
+            IOleInPlaceUIWindow* document = nullptr;
+            OLEINPLACEFRAMEINFO info{};
+            info.cb = sizeof info;
+            site->GetWindow(&parent);
+            hr = site->GetWindowContext(&frame, &document, &position, &clip, &info);
+            if (frame) frame->Release();
+            if (document) document->Release();
+        }
+        if (SUCCEEDED(hr) && !withoutWindow) {
+            window_ = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE, position.left, position.top,
+                                      position.right - position.left, position.bottom - position.top, parent, nullptr,
+                                      gModule, nullptr);
+            if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            else hr = E_FAIL;
+        }
+        if (windowless) windowless->Release();
+        site->Release();
+        if (FAILED(hr)) return hr;
+        active_ = true;
+        record(std::wstring(L"Activated\t") + (withoutWindow ? L"windowless\t" : L"windowed\t") +
+               std::to_wstring(position.right - position.left) + L"x" +
+               std::to_wstring(position.bottom - position.top));
+        return S_OK;
+    }
+
+    // The movie "plays": after the loading call has returned, it reports its progress and makes
+    // its calls from the control's own message handling, as a movie's first frame would.
+    void movieLoaded() {
+        loaded_ = true;
+        if (!clock_) {
+            clock_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, gModule, nullptr);
+            if (clock_) SetWindowLongPtrW(clock_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        }
+        if (clock_) PostMessageW(clock_, kStartCalls, 0, 0);
+    }
+
+    void fire(DISPID id, std::vector<VARIANT>& arguments) {
+        if (!sink_) return;
+        DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
+                          0};
+        sink_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        for (auto& v : arguments) VariantClear(&v);
+    }
+    static VARIANT number(long value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = value;
+        return v;
+    }
+    static VARIANT text(const wchar_t* value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(value);
+        return v;
+    }
+
+    void raiseEvents() {
+        std::vector<VARIANT> args{number(100)};
+        fire(kProgressEvent, args);
+        args = {number(4)};
+        fire(kReadyStateChangeEvent, args);
+        args = {text(L"hello"), text(L"probe")};  // stored last first: command "probe", args "hello"
+        fire(kFSCommandEvent, args);
+        const wchar_t* const requests[] = {
+            L"<invoke name=\"vyn.hasEI\" returntype=\"xml\"><arguments></arguments></invoke>",
+            L"<invoke name=\"vyn.flash9ready\" returntype=\"xml\"><arguments><string>0</string></arguments>"
+            L"</invoke>",
+        };
+        for (const wchar_t* request : requests) {
+            if (!sink_ || !site_) return;  // closed meanwhile
+            const std::wstring name = std::wstring(request).substr(14, std::wstring(request).find(L'"', 14) - 14);
+            record(L"FlashCall\t" + name);
+            replied_ = false;
+            ++calls_;
+            args = {text(request)};
+            fire(kFlashCallEvent, args);
+            --calls_;
+            record(L"Reply\t" + name + L"\t" + (replied_ ? reply_ : std::wstring(L"<undefined/>")));
+        }
+    }
+
+    std::atomic<ULONG> references_{1};
+    int number_;
+    Events events_{*this};
+    IOleClientSite* site_ = nullptr;
+    IDispatch* sink_ = nullptr;
+    bool initialised_ = false;
+    bool active_ = false;
+    bool loaded_ = false;
+    bool movedOnce_ = false;
+    int draws_ = 0;
+    int calls_ = 0;
+    bool replied_ = false;
+    std::wstring reply_;
+    HWND window_ = nullptr;
+    HWND clock_ = nullptr;
+    SIZEL extent_{2540, 2540};
+    std::map<std::wstring, std::wstring> variables_;
+};
+
+LRESULT CALLBACK probeWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return control ? control->windowMessage(hwnd, message, wParam, lParam)
+                   : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Handed-out class objects do not keep the module; controls and server locks do.
+class Factory final : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+        *out = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        if (!registerWindowClass()) return E_FAIL;
+        auto* control = new (std::nothrow) Control;
+        if (!control) return E_OUTOFMEMORY;
+        const HRESULT hr = control->QueryInterface(iid, out);
+        control->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        if (lock) ++gObjects;
+        else --gObjects;
+        return S_OK;
+    }
+
+private:
+    ~Factory() = default;
+    std::atomic<ULONG> references_{1};
+};
+
+}  // namespace
+
+}  // namespace probe
+
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    const bool bySystem = probe::loadedBySystem();
+    probe::writeRecord(0, std::wstring(L"ClassObject\t") + (bySystem ? L"file" : L"memory"));
+#ifdef PROBE_NEEDS_OWN_FILE
+    if (!bySystem) {
+        probe::writeRecord(0, L"ClassObject\trefused: the control needs its own file");
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+#endif
+    if (clsid != probe::kPlayerClass) return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) probe::Factory;
+    if (!factory) return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return probe::gObjects == 0 ? S_OK : S_FALSE; }
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) probe::gModule = instance;
+    if (reason == DLL_PROCESS_DETACH && probe::gClassRegistered) {
+        UnregisterClassW(probe::kWindowClass, probe::gModule);
+        probe::gClassRegistered = false;
+    }
+    return TRUE;
+}
