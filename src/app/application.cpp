@@ -273,6 +273,9 @@ int Application::run() {
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // The first message the loop gets: the application is up.
         if (!trace_.finished()) trace_.finish(L"message loop");
+        // Keys go first to the active player control, as any ActiveX container offers them: a key
+        // the control takes as an accelerator is neither translated nor dispatched.
+        if (player::preTranslateMessage(kit_.get(), &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
         if (mainForm_ && mainForm_->mainFormIsClosed()) {

@@ -28,6 +28,14 @@ std::string jsonPath(const std::wstring& path) {
     return out;
 }
 
+// The stand-in control's own window among a form's descendants. A plain function: the callback
+// must have the system's calling convention on i686.
+BOOL CALLBACK findStandInWindow(HWND child, LPARAM found) {
+    if (className(child).rfind(L"VynStandInPlayerControl_", 0) != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
 size_t countOf(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -164,6 +172,29 @@ TEST_F(BridgeApp, ModulesOfTheApplicationMode) {
         closeApp(app);
         DeleteFileW((dir_ + L"\\trace.txt").c_str());
     }
+}
+
+// The runtime's message loop offers keys to the player control before dispatching them, as an
+// ActiveX container must: a key posted to the control's own window reaches its accelerator
+// translation.
+TEST_F(BridgeApp, KeysReachThePlayerControlThroughTheRuntimesLoop) {
+    Process app;
+    ASSERT_TRUE(start(app, 0, scriptedForm("main", "log started\n")));
+    int boxes = 0;
+    runScripts(app, 1, boxes);
+    HWND form = waitForWindow(app.id(), L"VYNTARN3WINDOW", L"Bridge main", kWaitMs, app.handle());
+    ASSERT_NE(form, nullptr);
+    HWND inner = nullptr;
+    EnumChildWindows(form, findStandInWindow, reinterpret_cast<LPARAM>(&inner));
+    ASSERT_NE(inner, nullptr) << "the ordinary player's control has its own window";
+    PostMessageW(inner, WM_KEYDOWN, 'K', 0x00250001);
+    std::string trace;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20)) {
+        trace = readText(dir_ + L"\\trace.txt");
+        if (trace.find("\tKey\tkeydown\t75") != std::string::npos) break;
+    }
+    EXPECT_NE(trace.find("\tKey\tkeydown\t75"), std::string::npos) << trace;
+    closeApp(app);
 }
 
 }  // namespace
