@@ -53,6 +53,14 @@ while IFS= read -r -d '' file; do
   done
 done < <(find "$dir" \( -name 'vyn_player_control.dll' -o -name 'probe_control*.dll' \) -not -path '*/CMakeFiles/*' -print0)
 
+# The runtime loads these on first use: an import would cost every start of every package.
+while IFS= read -r -d '' file; do
+  eager=$(imports "$file" | grep -iE '^(comctl32|comdlg32|ddraw)\.dll$' | paste -sd' ' -)
+  if [ -n "$eager" ]; then
+    echo "FAIL $file imports $eager, which it loads on first use"; bad=$((bad + 1))
+  fi
+done < <(find "$dir" -name 'vynrt.exe' -not -path '*/CMakeFiles/*' -print0)
+
 if [ -n "$vynpack" ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT

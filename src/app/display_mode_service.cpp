@@ -2,6 +2,8 @@
 
 #include <ddraw.h>
 
+#include "util/dynamic_library.h"
+
 namespace vyn::app {
 
 namespace {
@@ -24,7 +26,8 @@ IDirectDraw2* DisplayModeService::directDraw() {
 bool DisplayModeService::initialise() {
     release();
     tried_ = true;
-    if (FAILED(DirectDrawCreate(nullptr, directDraw_.put(), nullptr)) || !directDraw_) {
+    const auto create = util::systemFunction<decltype(&DirectDrawCreate)>(L"ddraw.dll", "DirectDrawCreate");
+    if (!create || FAILED(create(nullptr, directDraw_.put(), nullptr)) || !directDraw_) {
         failure_ = L"DirectDrawCreate";
         directDraw_.reset();
         return false;

@@ -1,12 +1,10 @@
 // The process entry point of the runtime.
 #include <windows.h>
-#include <commctrl.h>
 
 #include "app/application.h"
 #include "modules/module_registry.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    InitCommonControls();
     // The one registry and application of the process; nothing else reaches them as globals.
     vyn::ModuleRegistry registry;
     vyn::app::Application application(registry);

@@ -10,6 +10,7 @@
 #include "payload/file_io.h"
 #include "payload/text.h"
 #include "resources/resource_ids.h"
+#include "util/dynamic_library.h"
 
 namespace vyn::forms {
 
@@ -35,6 +36,18 @@ int heightOf(HWND window) {
 void growWindow(HWND window, int delta) {
     const RECT r = windowRect(window);
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top + delta, TRUE);
+}
+
+// The status bar's class belongs to the common controls, loaded the first time a form shows a
+// status bar rather than at every start: few forms have one, and the library is costly to load.
+bool statusBarClassRegistered() {
+    static const bool registered = [] {
+        const auto initialise =
+            util::systemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+        return initialise && initialise(&controls);
+    }();
+    return registered;
 }
 
 }  // namespace
@@ -229,6 +242,7 @@ void FormWindow::showStatusBar() {
         return;
     }
     if (!statusBar_) {
+        if (!statusBarClassRegistered()) return;
         statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", kStatusBarStyle, 0, 0, 0, 0, window_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)),
                                      GetModuleHandleW(nullptr), nullptr);

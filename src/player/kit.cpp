@@ -11,7 +11,6 @@
 #include "player/trace_text.h"
 #include "player/win_text.h"
 
-#include <commctrl.h>
 #include <olectl.h>
 #include <servprov.h>
 #include <urlmon.h>
@@ -35,7 +34,6 @@ constexpr UINT kCallMessage = WM_USER + 0x0F3A;    // lParam: the work to run, a
 constexpr UINT kAlphaMessage = WM_USER + 0x0F3B;   // wParam: alpha as given (from another thread)
 constexpr UINT kRedrawMessage = WM_USER + 0x0F3C;  // redraw a transparent player's layered picture
 constexpr UINT kServeMessage = WM_USER + 0x0F3D;   // lParam: a ServeRequest, on the service window
-constexpr UINT_PTR kInnerSubclassId = 0x766B;
 constexpr DWORD kServeTimeoutMs = 30000;
 // The most a resource may hold: as much as a movie may.
 constexpr size_t kMaxResourceBytes = 256u << 20;
@@ -233,12 +231,40 @@ bool isRightButtonOrMenu(UINT message) {
 // context-menu messages never reach the control. The filter stays until the window goes (others,
 // the forms among them, may have subclassed the window after it, so it is never taken out from
 // under them); it finds its player through the player window, so that it outlives it harmlessly.
-LRESULT CALLBACK innerWindowFilter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+// Plain subclassing through the window procedure keeps the common-controls library, and its cost
+// at start-up, out of the process.
+constexpr wchar_t kInnerPreviousProperty[] = L"vyn.kit.innerPrevious";
+constexpr wchar_t kInnerPlayerProperty[] = L"vyn.kit.innerPlayer";
+
+LRESULT CALLBACK innerWindowFilter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kInnerPreviousProperty));
     if (isRightButtonOrMenu(message)) {
-        Player* p = propertyPlayer(reinterpret_cast<HWND>(data));
+        Player* p = propertyPlayer(static_cast<HWND>(GetPropW(hwnd, kInnerPlayerProperty)));
         if (p && p->inner == hwnd && !p->contextMenu) return 0;
     }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        RemovePropW(hwnd, kInnerPreviousProperty);
+        RemovePropW(hwnd, kInnerPlayerProperty);
+    }
+    return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
+                    : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Puts the filter on the control's window once; a window filtered already only learns its player.
+bool filterInnerWindow(HWND inner, HWND player) {
+    if (!SetPropW(inner, kInnerPlayerProperty, player)) return false;
+    if (GetPropW(inner, kInnerPreviousProperty)) return true;
+    const LONG_PTR previous = GetWindowLongPtrW(inner, GWLP_WNDPROC);
+    if (!previous || !SetPropW(inner, kInnerPreviousProperty, reinterpret_cast<HANDLE>(previous))) {
+        RemovePropW(inner, kInnerPlayerProperty);
+        return false;
+    }
+    if (!SetWindowLongPtrW(inner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&innerWindowFilter))) {
+        RemovePropW(inner, kInnerPreviousProperty);
+        RemovePropW(inner, kInnerPlayerProperty);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -694,8 +720,7 @@ bool hostControl(Player& p, int width, int height) {
         if (SUCCEEDED(p.ole->QueryInterface(IID_IOleWindow, window.putVoid())) && window &&
             SUCCEEDED(window->GetWindow(&inner)) && inner && inner != p.hwnd) {
             p.inner = inner;
-            if (!SetWindowSubclass(inner, innerWindowFilter, kInnerSubclassId, reinterpret_cast<DWORD_PTR>(p.hwnd)))
-                return false;
+            if (!filterInnerWindow(inner, p.hwnd)) return false;
         }
         if (!p.inner) return false;
     }

@@ -229,5 +229,26 @@ TEST(DynamicLibrary, ABorrowedModuleIsNeverFreed) {
     EXPECT_NE(GetProcAddress(kernel, "GetTickCount"), nullptr);
 }
 
+// Libraries the runtime needs only now and then are looked up when first needed, always in the
+// system folder: a file of the same name beside the program or in the current folder is never
+// loaded in its place.
+TEST(SystemFunction, FindsFunctionsOfSystemLibrariesAndNothingElse) {
+    const auto sizeOf = systemFunction<decltype(&GetFileVersionInfoSizeW)>(L"version.dll", "GetFileVersionInfoSizeW");
+    ASSERT_NE(sizeOf, nullptr);
+    DWORD handle = 0;
+    EXPECT_GT(sizeOf(L"kernel32.dll", &handle), 0u) << "the function found is the real one";
+
+    HMODULE module = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(sizeOf)), &module));
+    wchar_t file[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    GetModuleFileNameW(module, file, MAX_PATH);
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    EXPECT_EQ(_wcsnicmp(file, folder, length), 0) << "loaded from " << toMultibyte(file).value_or("?");
+
+    EXPECT_EQ(systemFunction(L"version.dll", "NoSuchExport"), nullptr);
+    EXPECT_EQ(systemFunction(L"no-such-library-here.dll", "Anything"), nullptr);
+}
+
 }  // namespace
 }  // namespace vyn::util

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 
 #include "bridge/text_rules.h"
+#include "util/dynamic_library.h"
 #include "util/win32_owners.h"
 
 namespace vyn::modules {
@@ -46,7 +47,10 @@ void printText(HWND owner, HINSTANCE instance, bool showDialog, const std::wstri
     request.hInstance = instance;
     request.nCopies = 1;
     request.Flags = showDialog ? PD_RETURNDC : PD_RETURNDEFAULT | PD_RETURNDC;
-    const BOOL chosen = PrintDlgW(&request);
+    // The dialog's library is loaded here, the first time the movie prints.
+    const auto printDialog = util::systemFunction<decltype(&PrintDlgW)>(L"comdlg32.dll", "PrintDlgW");
+    if (!printDialog) return;
+    const BOOL chosen = printDialog(&request);
     // The dialog hands out the printer's settings whatever the answer; they are not needed here.
     if (request.hDevMode) GlobalFree(request.hDevMode);
     if (request.hDevNames) GlobalFree(request.hDevNames);
