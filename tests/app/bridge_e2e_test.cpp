@@ -7,11 +7,7 @@
 
 #include <string>
 
-#include "e2e_paths.h"
-#include "process_driver.h"
-#include "scripted_movie.h"
-#include "test_files.h"
-#include "util/shell.h"
+#include "packaged_app_fixture.h"
 #include "window_driver.h"
 
 namespace vyn::testing {
@@ -19,14 +15,6 @@ namespace {
 
 constexpr DWORD kWaitMs = 30000;
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::string jsonPath(const std::wstring& path) {
-    std::string out;
-    for (char c : narrow(path)) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out;
-}
 
 // The stand-in control's own window among a form's descendants. A plain function: the callback
 // must have the system's calling convention on i686.
@@ -42,39 +30,17 @@ size_t countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-class BridgeApp : public ::testing::Test {
+class BridgeApp : public PackagedAppTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = util::tempDirectory() + L"vyn-bridge-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               widen(info->name());
-        CreateDirectoryW(dir_.c_str(), nullptr);
-        temp_ = dir_ + L"\\temp";
-        CreateDirectoryW(temp_.c_str(), nullptr);
-    }
-    void TearDown() override { util::deleteTree(dir_); }
+    BridgeApp() : PackagedAppTest("Bridge") {}
 
-    // A form definition whose movie is a script for the stand-in player.
     std::string scriptedForm(const std::string& name, const std::string& script) {
-        const std::wstring movie = dir_ + L"\\" + widen(name) + L".swf";
-        EXPECT_TRUE(writeFile(movie, scriptedMovie(script)));
-        return R"({"name": ")" + name + R"(", "title": "Bridge )" + name + R"(", "width": 200, "height": 120,
-                   "visibleAtStart": true, "movie": ")" +
-               jsonPath(movie) + R"("})";
+        return PackagedAppTest::scriptedForm(name, script, R"("width": 200, "height": 120)");
     }
 
     // Packs a project of these forms with an application mode and starts it.
     bool start(Process& app, int mode, const std::string& forms) {
-        const std::wstring project = dir_ + L"\\project.json";
-        EXPECT_TRUE(writeFile(project, R"({"applicationTitle": "Bridge", "applicationMode": )" + std::to_string(mode) +
-                                           R"(, "forms": [)" + forms + "]}"));
-        const std::wstring exe = dir_ + L"\\bridge.exe";
-        const std::wstring command = L"\"" + hostPath(VYN_PACK_PATH) + L"\" build \"" + project + L"\" --runtime \"" +
-                                     hostPath(VYN_RUNTIME_PATH) + L"\" -o \"" + exe + L"\"";
-        Process packer;
-        if (!packer.start(command, dir_) || packer.waitForExit(60000) != std::optional<DWORD>(0)) return false;
-        return app.start(L"\"" + exe + L"\"", dir_,
-                         {{L"TMP", temp_}, {L"TEMP", temp_}, {L"VYN_PLAYER_TRACE", dir_ + L"\\trace.txt"}});
+        return PackagedAppTest::start(app, forms, R"("applicationMode": )" + std::to_string(mode) + ", ");
     }
 
     // Waits until `scripts` movie scripts have ended, answering with OK every "RUNTIME ERROR"
@@ -90,7 +56,7 @@ protected:
                 ++boxesAnswered;
                 for (DWORD gone = GetTickCount(); IsWindow(box) && GetTickCount() - gone < 5000;) Sleep(10);
             }
-            trace = readText(dir_ + L"\\trace.txt");
+            trace = readText(tracePath());
             if (countOf(trace, "\tScriptEnd") + countOf(trace, "\tScriptFail") >= scripts) break;
         }
         EXPECT_EQ(trace.find("ScriptFail"), std::string::npos) << trace;
@@ -104,8 +70,6 @@ protected:
         EXPECT_EQ(app.waitForExit(kWaitMs), std::optional<DWORD>(0));
     }
 
-    std::wstring dir_;
-    std::wstring temp_;
 };
 
 // Both forms' movies perform the handshake; each sees itself marked in the form list.
@@ -170,7 +134,7 @@ TEST_F(BridgeApp, ModulesOfTheApplicationMode) {
         EXPECT_EQ(boxes, c.answered ? 0 : 1);
         EXPECT_NE(trace.find("reply []"), std::string::npos) << trace;
         closeApp(app);
-        DeleteFileW((dir_ + L"\\trace.txt").c_str());
+        DeleteFileW(tracePath().c_str());
     }
 }
 
@@ -190,7 +154,7 @@ TEST_F(BridgeApp, KeysReachThePlayerControlThroughTheRuntimesLoop) {
     PostMessageW(inner, WM_KEYDOWN, 'K', 0x00250001);
     std::string trace;
     for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20)) {
-        trace = readText(dir_ + L"\\trace.txt");
+        trace = readText(tracePath());
         if (trace.find("\tKey\tkeydown\t75") != std::string::npos) break;
     }
     EXPECT_NE(trace.find("\tKey\tkeydown\t75"), std::string::npos) << trace;

@@ -13,27 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "e2e_paths.h"
-#include "process_driver.h"
-#include "scripted_movie.h"
-#include "test_files.h"
-#include "util/shell.h"
+#include "packaged_app_fixture.h"
 #include "window_driver.h"
 
 namespace vyn::testing {
 namespace {
 
 constexpr DWORD kWaitMs = 30000;
-
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// A path written inside a JSON string or a quoted word of a movie script: backslashes doubled.
-std::string escaped(const std::wstring& path) {
-    std::string out;
-    for (char c : narrow(path)) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out;
-}
 
 // A call of a module method from form 0 with text arguments, as a line of a movie script.
 std::string callLine(const std::string& command, const std::vector<std::string>& arguments,
@@ -65,46 +51,13 @@ size_t countLines(const std::vector<std::string>& lines, const std::string& text
     return n;
 }
 
-class ModulesApp : public ::testing::Test {
+class ModulesApp : public PackagedAppTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = util::tempDirectory() + L"vyn-modules-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               widen(info->name());
-        CreateDirectoryW(dir_.c_str(), nullptr);
-        temp_ = dir_ + L"\\temp";
-        CreateDirectoryW(temp_.c_str(), nullptr);
-    }
-    void TearDown() override { util::deleteTree(dir_); }
+    ModulesApp() : PackagedAppTest("Modules") {}
 
-    // A form definition whose movie is a script for the stand-in player.
     std::string scriptedForm(const std::string& name, const std::string& script) {
-        const std::wstring movie = dir_ + L"\\" + widen(name) + L".swf";
-        EXPECT_TRUE(writeFile(movie, scriptedMovie(script)));
-        return R"({"name": ")" + name + R"(", "title": "Modules )" + name + R"(", "x": 40, "y": 40, "width": 240,
-                   "height": 160, "visibleAtStart": true, "movie": ")" +
-               escaped(movie) + R"("})";
+        return PackagedAppTest::scriptedForm(name, script, R"("x": 40, "y": 40, "width": 240, "height": 160)");
     }
-
-    // Packs a project (its forms and any further settings) and starts it with extra command-line
-    // arguments and environment variables.
-    bool start(Process& app, const std::string& forms, const std::string& moreSettings = "",
-               const std::wstring& arguments = L"", std::map<std::wstring, std::wstring> variables = {}) {
-        const std::wstring project = dir_ + L"\\project.json";
-        EXPECT_TRUE(
-            writeFile(project, R"({"applicationTitle": "Modules", )" + moreSettings + R"("forms": [)" + forms + "]}"));
-        const std::wstring exe = dir_ + L"\\modules.exe";
-        const std::wstring command = L"\"" + hostPath(VYN_PACK_PATH) + L"\" build \"" + project + L"\" --runtime \"" +
-                                     hostPath(VYN_RUNTIME_PATH) + L"\" -o \"" + exe + L"\"";
-        Process packer;
-        if (!packer.start(command, dir_) || packer.waitForExit(60000) != std::optional<DWORD>(0)) return false;
-        variables[L"TMP"] = temp_;
-        variables[L"TEMP"] = temp_;
-        variables[L"VYN_PLAYER_TRACE"] = dir_ + L"\\trace.txt";
-        return app.start(L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments), dir_, variables);
-    }
-
-    std::string trace() { return readText(dir_ + L"\\trace.txt"); }
 
     // Waits until the trace holds the text (or a script failed, or the time is up).
     std::string waitForTrace(const std::string& text, DWORD timeoutMs = kWaitMs) {
@@ -119,9 +72,6 @@ protected:
     HWND mainWindow(Process& app, const wchar_t* caption = L"Modules main") {
         return waitForWindow(app.id(), L"VYNTARN3WINDOW", caption, kWaitMs, app.handle());
     }
-
-    std::wstring dir_;
-    std::wstring temp_;
 };
 
 // The calls that answer with a value: command line, environment, project variables, form names

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "process_driver.h"
+
 namespace {
+
+using vyn::testing::Process;
 
 constexpr DWORD kWaitMs = 60000;
 constexpr DWORD kStartFailed = static_cast<DWORD>(-1);
@@ -91,47 +95,13 @@ HWND mainWindowOf(DWORD process) {
 std::optional<DWORD> run(const std::wstring& commandLine, const std::wstring& directory,
                          const std::map<std::wstring, std::wstring>& variables = {},
                          const std::function<bool(DWORD)>& act = nullptr) {
-    std::map<std::wstring, std::wstring> environment;
-    if (wchar_t* block = GetEnvironmentStringsW()) {
-        for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
-            const std::wstring text = entry;
-            const size_t equals = text.find(L'=', 1);
-            if (equals != std::wstring::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-        FreeEnvironmentStringsW(block);
-    }
-    for (const auto& [name, value] : variables) environment[name] = value;
-    std::vector<wchar_t> block;
-    for (const auto& [name, value] : environment) {
-        const std::wstring entry = name + L"=" + value;
-        block.insert(block.end(), entry.begin(), entry.end());
-        block.push_back(L'\0');
-    }
-    block.push_back(L'\0');
-    std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
-    command.push_back(L'\0');
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                        directory.c_str(), &startup, &info))
-        return std::nullopt;
-    CloseHandle(info.hThread);
-    std::optional<DWORD> code;
+    Process process;  // killed, when still running, as it goes
+    if (!process.start(commandLine, directory, variables)) return std::nullopt;
     const DWORD start = GetTickCount();
     bool acted = !act;
-    while (!acted && GetTickCount() - start < kWaitMs && WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT)
-        acted = act(info.dwProcessId);
-    if (WaitForSingleObject(info.hProcess, kWaitMs) == WAIT_OBJECT_0) {
-        DWORD exit = 0;
-        GetExitCodeProcess(info.hProcess, &exit);
-        code = exit;
-    } else {
-        TerminateProcess(info.hProcess, 0xDEAD);
-        WaitForSingleObject(info.hProcess, 10000);
-    }
-    CloseHandle(info.hProcess);
-    return code;
+    while (!acted && GetTickCount() - start < kWaitMs && WaitForSingleObject(process.handle(), 50) == WAIT_TIMEOUT)
+        acted = act(process.id());
+    return process.waitForExit(kWaitMs);
 }
 
 class PackagedProbe : public ::testing::Test {
