@@ -949,11 +949,34 @@ HRESULT ResourceService::serve(const std::wstring& url, HWND player, std::vector
     return static_cast<HRESULT>(result);
 }
 
+// A directory of the kit's own under the user's temporary directory, made new.
+std::wstring makePrivateDirectory() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return std::wstring();
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[64];
+        std::swprintf(name, 64, L"vynkit-%lx-%llx-%d", GetCurrentProcessId(),
+                      static_cast<unsigned long long>(counter.QuadPart), attempt);
+        const std::wstring path = std::wstring(temp) + name;
+        if (CreateDirectoryW(path.c_str(), nullptr)) return path;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+    }
+    return std::wstring();
+}
+
 std::wstring ResourceService::cacheFileFor(const std::vector<uint8_t>& bytes) {
     std::wstring directory;
     {
         util::CriticalSectionLock hold(lock_);
-        if (kit_) directory = kit_->privateDirectory;
+        if (kit_) {
+            // Made when first needed: most runs never serve a resource through a file, and a
+            // directory made at every start would be left behind by every killed process.
+            if (kit_->privateDirectory.empty()) kit_->privateDirectory = makePrivateDirectory();
+            directory = kit_->privateDirectory;
+        }
     }
     if (directory.empty()) return std::wstring();
     const std::wstring path = directory + L"\\resource" + std::to_wstring(nextFile_++) + L".bin";
@@ -999,24 +1022,6 @@ ComPtr<IClassFactory> playerClassObject(GetClassObjectFn getClassObject) {
     ComPtr<IPersistStreamInit> persist;
     if (FAILED(ole->QueryInterface(IID_IPersistStreamInit, persist.putVoid())) || !persist) return nullptr;
     return factory;
-}
-
-// A directory of the kit's own under the user's temporary directory, made new.
-std::wstring makePrivateDirectory() {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    if (n == 0 || n > MAX_PATH) return std::wstring();
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        wchar_t name[64];
-        std::swprintf(name, 64, L"vynkit-%lx-%llx-%d", GetCurrentProcessId(),
-                      static_cast<unsigned long long>(counter.QuadPart), attempt);
-        const std::wstring path = std::wstring(temp) + name;
-        if (CreateDirectoryW(path.c_str(), nullptr)) return path;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
-    }
-    return std::wstring();
 }
 
 void removePrivateDirectory(const std::wstring& directory) {
@@ -1135,14 +1140,13 @@ Kit* loadKit(const void* image, std::size_t size) {
         loaded = loadFromMemory(*kit, image, size, tryFile);
     }
     if (!loaded && tryFile) {
-        kit->privateDirectory = makePrivateDirectory();
+        kit->privateDirectory = detail::makePrivateDirectory();
         loaded = loadFromFile(*kit, image, size);
     }
     if (!loaded) {
         destroyKit(kit);
         return nullptr;
     }
-    if (kit->privateDirectory.empty()) kit->privateDirectory = makePrivateDirectory();
 
     const int number = detail::gClassCount.fetch_add(1);
     std::swprintf(kit->className, 32, L"f_in_box__%d", number);

@@ -193,11 +193,31 @@ TEST(KitLoading, RefusesImagesThatAreNoPlayerControl) {
     unloadKit(nullptr);
 }
 
+// The kit's private directories of this process in the temporary folder.
+size_t privateDirectories() {
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    wchar_t pattern[64];
+    std::swprintf(pattern, 64, L"vynkit-%lx-*", GetCurrentProcessId());
+    size_t count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(temp) + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do ++count;
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
+
 TEST(KitLoading, TwoKitsLiveSideBySideAndUnloadCleanly) {
+    const size_t directoriesBefore = privateDirectories();
     Kit* a = loadKit(controlImage().data(), controlImage().size());
     Kit* b = loadKit(controlImage().data(), controlImage().size());
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    // A control that loads from memory needs nothing on disk until a resource is served through a
+    // file: a killed process then leaves nothing behind.
+    EXPECT_EQ(privateDirectories(), directoriesBefore);
     TestParent parent;
     HWND pa = createPlayerWindow(a, 0, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent.hwnd, nullptr);
     HWND pb = createPlayerWindow(b, 0, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, parent.hwnd, nullptr);
@@ -216,6 +236,7 @@ TEST(KitLoading, TwoKitsLiveSideBySideAndUnloadCleanly) {
     pumpFor(50);  // the other copy's windows still work after one copy is gone
     DestroyWindow(pb);
     unloadKit(b);
+    EXPECT_EQ(privateDirectories(), directoriesBefore);
 }
 
 TEST_F(KitTest, OrdinaryPlayerIsAChildWithAnInnerWindow) {
@@ -696,6 +717,14 @@ TEST_F(KitTest, ResourcesAreServedInEveryWayAControlFetchesThem) {
     EXPECT_EQ(supplied.players.front(), player);
     removeLoadResourceHandler(kit, a);
     removeLoadResourceHandler(kit, b);
+    // The served bytes went through files in the kit's own directory, made for them and removed
+    // with the kit.
+    EXPECT_EQ(privateDirectories(), 1u);
+    for (HWND h : players) DestroyWindow(h);
+    players.clear();
+    unloadKit(kit);
+    kit = nullptr;
+    EXPECT_EQ(privateDirectories(), 0u);
 }
 
 // The message loop offers key messages to the control before dispatching them.
