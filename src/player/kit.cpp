@@ -10,6 +10,7 @@
 #include "player/trace_sink.h"
 #include "player/trace_text.h"
 #include "player/win_text.h"
+#include "util/workspace.h"
 
 #include <olectl.h>
 #include <servprov.h>
@@ -949,11 +950,13 @@ HRESULT ResourceService::serve(const std::wstring& url, HWND player, std::vector
     return static_cast<HRESULT>(result);
 }
 
-// A directory of the kit's own under the user's temporary directory, made new.
-std::wstring makePrivateDirectory() {
+// A directory of the kit's own under the user's temporary directory, made new and marked as in
+// use like a workspace, so that the directory of a process that was killed is removed by a later
+// run's sweep. Leaves the kit without one when it cannot be made.
+void makePrivateDirectory(Kit& kit) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    if (n == 0 || n > MAX_PATH) return std::wstring();
+    if (n == 0 || n > MAX_PATH) return;
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -961,10 +964,13 @@ std::wstring makePrivateDirectory() {
         std::swprintf(name, 64, L"vynkit-%lx-%llx-%d", GetCurrentProcessId(),
                       static_cast<unsigned long long>(counter.QuadPart), attempt);
         const std::wstring path = std::wstring(temp) + name;
-        if (CreateDirectoryW(path.c_str(), nullptr)) return path;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+        if (CreateDirectoryW(path.c_str(), nullptr)) {
+            kit.privateDirectory = path;
+            kit.privateLock.reset(util::holdDirectoryLock(path));
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return;
     }
-    return std::wstring();
 }
 
 std::wstring ResourceService::cacheFileFor(const std::vector<uint8_t>& bytes) {
@@ -974,7 +980,7 @@ std::wstring ResourceService::cacheFileFor(const std::vector<uint8_t>& bytes) {
         if (kit_) {
             // Made when first needed: most runs never serve a resource through a file, and a
             // directory made at every start would be left behind by every killed process.
-            if (kit_->privateDirectory.empty()) kit_->privateDirectory = makePrivateDirectory();
+            if (kit_->privateDirectory.empty()) makePrivateDirectory(*kit_);
             directory = kit_->privateDirectory;
         }
     }
@@ -1100,7 +1106,8 @@ void releaseModule(Kit& kit) {
         debugLine(L"the control still has objects alive; its module stays loaded");
         (void)kit.image.release();
         (void)kit.library.release();
-        kit.privateDirectory.clear();  // the file copy stays with it
+        kit.privateDirectory.clear();  // the file copy stays with it, marked in use until the process ends
+        (void)kit.privateLock.release();
     }
     kit.canUnloadNow = nullptr;
     kit.image.reset();
@@ -1116,6 +1123,7 @@ void destroyKit(Kit* kit) {
     releaseModule(*kit);
     if (kit->classRegistered) UnregisterClassW(kit->className, detail::kitInstance());
     if (kit->serviceWindow) DestroyWindow(kit->serviceWindow);
+    kit->privateLock.reset();
     removePrivateDirectory(kit->privateDirectory);
     const bool ole = kit->oleInitialised;
     delete kit;
@@ -1140,7 +1148,7 @@ Kit* loadKit(const void* image, std::size_t size) {
         loaded = loadFromMemory(*kit, image, size, tryFile);
     }
     if (!loaded && tryFile) {
-        kit->privateDirectory = detail::makePrivateDirectory();
+        detail::makePrivateDirectory(*kit);
         loaded = loadFromFile(*kit, image, size);
     }
     if (!loaded) {

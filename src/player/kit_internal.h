@@ -51,6 +51,7 @@ struct Kit {
     std::unique_ptr<PeImage> image;
     util::OwnedLibrary library;
     std::wstring privateDirectory;  // the file copy and the protocol's files, removed at unload
+    util::OwnedFile privateLock;    // marks the directory as in use, as a workspace is
     HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
     util::ComPtr<IClassFactory> factory;
 

@@ -104,21 +104,25 @@ bool deleteTreeWithoutFollowingLinks(const std::wstring& path) {
     return RemoveDirectoryW(path.c_str()) != 0;
 }
 
+HANDLE holdDirectoryLock(const std::wstring& directory) {
+    return holdLock(directory + L"\\" + kWorkspaceLockName);
+}
+
 size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::function<bool()>& keepGoing) {
     if (tempDirectory.empty()) return 0;
     std::wstring base = tempDirectory;
     if (base.back() != L'\\') base += L'\\';
     std::vector<std::wstring> candidates;
     WIN32_FIND_DATAW entry;
-    OwnedFind find(FindFirstFileW((base + L"wrd*.~lk").c_str(), &entry));
-    if (find) {
+    for (const wchar_t* pattern : kPrivateDirectoryPatterns) {
+        OwnedFind find(FindFirstFileW((base + pattern).c_str(), &entry));
+        if (!find) continue;
         do {
             // A workspace is a real directory; a link of that name is no one's workspace to follow.
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink(entry.dwFileAttributes))
                 candidates.push_back(base + entry.cFileName);
         } while (FindNextFileW(find.get(), &entry));
     }
-    find.reset();
 
     size_t removed = 0;
     for (const std::wstring& workspace : candidates) {

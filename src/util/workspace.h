@@ -63,12 +63,21 @@ private:
 // The file by which a running application marks its workspace as in use.
 inline constexpr wchar_t kWorkspaceLockName[] = L"~workspace.lock";
 
-// Removes every workspace ("wrd*.~lk") under the temporary directory that no running application
-// holds: its lock file exists and can be opened for deletion, so its process is gone. A workspace
+// The names of the private directories a run makes under the temporary directory: its workspace,
+// and the player kit's own directory (made only when the player control needs files).
+inline constexpr const wchar_t* kPrivateDirectoryPatterns[] = {L"wrd*.~lk", L"vynkit-*"};
+
+// Marks another private directory of this run as in use, as a workspace is: the lock file is made
+// inside it and held until the handle is closed (close it before removing the directory); for an
+// OwnedFile, INVALID_HANDLE_VALUE when the lock cannot be made.
+HANDLE holdDirectoryLock(const std::wstring& directory);
+
+// Removes every private directory of kPrivateDirectoryPatterns under the temporary directory that
+// no running application holds: its lock file exists and can be opened for deletion, so its process is gone. A workspace
 // in use, and one without a lock file (made by an older runtime, or not a workspace at all), is
 // left alone. Links and junctions inside are removed as links: nothing outside a workspace is
 // touched. `keepGoing` is asked before each workspace; false stops the sweep (the application is
-// ending). Returns how many workspaces were removed.
+// ending). Returns how many directories were removed.
 size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::function<bool()>& keepGoing = {});
 
 // Deletes a directory with everything in it, without following links or junctions: a link is

@@ -141,6 +141,28 @@ TEST_F(WorkspaceTest, OnlyAbandonedWorkspacesAreRemoved) {
     EXPECT_FALSE(exists(running.path()));
 }
 
+// The player kit's own directory is marked and swept as a workspace is.
+TEST_F(WorkspaceTest, AbandonedPlayerDirectoriesAreRemovedAsWorkspacesAre) {
+    auto kitDirectory = [&](const wchar_t* name) {
+        const std::wstring path = temp_ + name;
+        EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        vyn::testing::writeFile(path + L"\\resource0.bin", "served");
+        return path;
+    };
+    const std::wstring inUse = kitDirectory(L"vynkit-10-1-0");
+    OwnedFile held(holdDirectoryLock(inUse));
+    ASSERT_TRUE(held.valid());
+    const std::wstring killed = kitDirectory(L"vynkit-20-1-0");
+    OwnedFile(holdDirectoryLock(killed)).reset();  // its process ended without removing it
+    const std::wstring unmarked = kitDirectory(L"vynkit-30-1-0");
+    EXPECT_FALSE(OwnedFile(holdDirectoryLock(inUse)).valid()) << "one lock per directory";
+
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 1u);
+    EXPECT_TRUE(exists(inUse + L"\\resource0.bin"));
+    EXPECT_FALSE(exists(killed));
+    EXPECT_TRUE(exists(unmarked + L"\\resource0.bin"));
+}
+
 TEST_F(WorkspaceTest, RemovingAnAbandonedWorkspaceNeverFollowsALinkOutOfIt) {
     const std::wstring outside = temp_ + L"outside";
     CreateDirectoryW(outside.c_str(), nullptr);
