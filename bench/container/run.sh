@@ -14,21 +14,12 @@ case "${1:-}" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;
 for n in "$@"; do
   case "$n" in ''|*[!0-9]*|0) echo "run.sh: CALLS and FRAMES must be positive numbers (see -h)" >&2; exit 2 ;; esac
 done
-build=${VYN_BUILD_DIR:-$root/build/win64}
+source "$root/bench/wine-bench.sh"
+bench_tree
 work=$build/bench-container
-prefix=${VYN_BENCH_PREFIX:-$root/build/bench-wineprefix}
-build=$(realpath -m "$build"); work=$(realpath -m "$work"); prefix=$(realpath -m "$prefix")
-
-if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset win64 -B "$build" >/dev/null; fi
-if ! grep -q '^VYN_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then cmake -B "$build" -DVYN_BENCH=ON >/dev/null; fi
-cmake --build "$build" -j2 --target container_bench >/dev/null
+bench_build container_bench
 mkdir -p "$work"
 cp "$build/bench/container/container_bench.exe" "$work/container_bench.exe"
-
-source "$root/scripts/wine-env.sh"
-trap wine_env_stop EXIT
-set +e
-wine_env_start "$prefix"
-set -e
+bench_wine_start
 echo "player container, Wine $(/usr/lib/wine/wine64 --version)"
 "$root/scripts/wine-run" "$work/container_bench.exe" "$@"

@@ -11,9 +11,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 calls=${1:-2000}
 case "$calls" in -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
-build=${VYN_BUILD_DIR:-$root/build/win64}
+source "$root/bench/wine-bench.sh"
+bench_tree
 work=$build/bench-roundtrip
-prefix=${VYN_BENCH_PREFIX:-$root/build/bench-wineprefix}
 winpath() { local p; p=$(readlink -f "$1"); printf 'Z:%s' "${p//\//\\}"; }
 
 if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset win64 -B "$build" >/dev/null; fi
@@ -34,11 +34,7 @@ cat > "$work/roundtrip.json" <<'JSON'
              "visibleAtStart": true, "movie": "calls.swf"}]}
 JSON
 
-source "$root/scripts/wine-env.sh"
-trap wine_env_stop EXIT
-set +e
-wine_env_start "$prefix"
-set -e
+bench_wine_start
 wine=/usr/lib/wine/wine64
 "$wine" "$build/tools/vynpack/vynpack.exe" build "$(winpath "$work/roundtrip.json")" \
   --runtime "$(winpath "$build/src/app/vynrt.exe")" -o "$(winpath "$work")\\roundtrip.exe" >/dev/null

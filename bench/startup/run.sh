@@ -13,9 +13,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runs=${1:-15}
 case "$runs" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
-build=${VYN_BUILD_DIR:-$root/build/win64}
+source "$root/bench/wine-bench.sh"
+bench_tree
 work=$build/bench-startup
-prefix=${VYN_BENCH_PREFIX:-$root/build/bench-wineprefix}
 winpath() { local p; p=$(readlink -f "$1"); printf 'Z:%s' "${p//\//\\}"; }
 
 if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset win64 -B "$build" >/dev/null; fi
@@ -52,11 +52,7 @@ open(os.path.join(sys.argv[1], "three-forms.json"), "w").write("""{
 """)
 PY
 
-source "$root/scripts/wine-env.sh"
-trap wine_env_stop EXIT
-set +e
-wine_env_start "$prefix"
-set -e
+bench_wine_start
 wine=/usr/lib/wine/wine64
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null 2>&1

@@ -16,26 +16,10 @@ case "$ticks" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;
 for value in "$ticks" "$period"; do
   case "$value" in ''|*[!0-9]*|0) echo "run.sh: TICKS and PERIOD_MS must be positive numbers, not '$value' (see -h)" >&2; exit 2 ;; esac
 done
-build=$(realpath -m "${VYN_BUILD_DIR:-$root/build/win64}")
-prefix=$(realpath -m "${VYN_BENCH_PREFIX:-$root/build/bench-wineprefix}")
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake --preset win64 -B "$build" -DVYN_BENCH=ON >/dev/null
-elif ! grep -q '^VYN_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake -B "$build" -DVYN_BENCH=ON >/dev/null
-fi
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-if ! cmake --build "$build" -j2 --target timer_bench >"$log" 2>&1; then
-  tail -30 "$log" >&2
-  exit 1
-fi
-
-source "$root/scripts/wine-env.sh"
-trap 'rm -f "$log"; wine_env_stop' EXIT
-set +e
-wine_env_start "$prefix"
-set -e
+source "$root/bench/wine-bench.sh"
+bench_tree
+bench_build timer_bench
+bench_wine_start
 wine=/usr/lib/wine/wine64
 echo "Timer benchmark, Wine $("$wine" --version)"
 "$wine" "$build/bench/timer/timer_bench.exe" "$ticks" "$period"

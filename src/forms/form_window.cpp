@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kStatusBarId = 100;
 constexpr DWORD kStatusBarStyle = WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP;  // 0x50000100
-constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;    // 0x13
+constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;   // 0x13
 
 RECT windowRect(HWND window) {
     RECT r = {};
@@ -52,9 +52,10 @@ bool statusBarClassRegistered() {
 
 }  // namespace
 
-bool FormWindow::create(DWORD exStyle, DWORD style, int x, int y, int width, int height, HWND owner,
-                        HINSTANCE instance, void* form) {
-    window_ = CreateWindowExW(exStyle, kFormWindowClass, L"", style, x, y, width, height, owner, nullptr, instance, form);
+bool FormWindow::create(DWORD exStyle, DWORD style, int x, int y, int width, int height, HWND owner, HINSTANCE instance,
+                        void* form) {
+    window_ =
+        CreateWindowExW(exStyle, kFormWindowClass, L"", style, x, y, width, height, owner, nullptr, instance, form);
     return window_ != nullptr;
 }
 

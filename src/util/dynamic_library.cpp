@@ -48,10 +48,6 @@ bool DynamicLibrary::unloadLibrary() {
     return true;
 }
 
-}  // namespace vyn::util
-
-namespace vyn::util {
-
 FARPROC systemFunction(const wchar_t* library, const char* name) {
     wchar_t folder[MAX_PATH];
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);

@@ -34,10 +34,6 @@ private:
     bool borrowed_ = false;
 };
 
-}  // namespace vyn::util
-
-namespace vyn::util {
-
 // A function of a Windows library that only some runs need (the print dialog, DirectDraw), looked
 // up the first time it is asked for, so that the library costs nothing at start-up: importing it
 // would load it, and what it pulls in, into every process before its first window. The library is

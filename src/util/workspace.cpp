@@ -63,7 +63,7 @@ bool Workspace::createIn(const std::wstring& tempDirectory, uint32_t value) {
     const std::wstring path = workspacePathIn(tempDirectory, value);
     if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
     path_ = path;
-    lock_.reset(holdLock(path_ + L"\\" + kWorkspaceLockName));
+    lock_.reset(holdDirectoryLock(path_));
     return true;
 }
 
@@ -104,9 +104,7 @@ bool deleteTreeWithoutFollowingLinks(const std::wstring& path) {
     return RemoveDirectoryW(path.c_str()) != 0;
 }
 
-HANDLE holdDirectoryLock(const std::wstring& directory) {
-    return holdLock(directory + L"\\" + kWorkspaceLockName);
-}
+HANDLE holdDirectoryLock(const std::wstring& directory) { return holdLock(directory + L"\\" + kWorkspaceLockName); }
 
 size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::function<bool()>& keepGoing) {
     if (tempDirectory.empty()) return 0;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr DWORD kWaitMs = 30000;
 
-
 // The stand-in control's own window among a form's descendants. A plain function: the callback
 // must have the system's calling convention on i686.
 BOOL CALLBACK findStandInWindow(HWND child, LPARAM found) {
@@ -69,7 +68,6 @@ protected:
         PostMessageW(main, WM_CLOSE, 0, 0);
         EXPECT_EQ(app.waitForExit(kWaitMs), std::optional<DWORD>(0));
     }
-
 };
 
 // Both forms' movies perform the handshake; each sees itself marked in the form list.

@@ -59,8 +59,8 @@ protected:
     bool start(Process& app, const std::string& forms, const std::string& moreSettings = "",
                const std::wstring& arguments = L"", std::map<std::wstring, std::wstring> variables = {}) {
         const std::wstring project = dir_ + L"\\project.json";
-        EXPECT_TRUE(writeFile(project, R"({"applicationTitle": ")" + title_ + R"(", )" + moreSettings +
-                                           R"("forms": [)" + forms + "]}"));
+        EXPECT_TRUE(writeFile(
+            project, R"({"applicationTitle": ")" + title_ + R"(", )" + moreSettings + R"("forms": [)" + forms + "]}"));
         const std::wstring exe = dir_ + L"\\app.exe";
         const std::wstring command = L"\"" + hostPath(VYN_PACK_PATH) + L"\" build \"" + project + L"\" --runtime \"" +
                                      hostPath(VYN_RUNTIME_PATH) + L"\" -o \"" + exe + L"\"";

@@ -239,8 +239,9 @@ TEST(SystemFunction, FindsFunctionsOfSystemLibrariesAndNothingElse) {
     EXPECT_GT(sizeOf(L"kernel32.dll", &handle), 0u) << "the function found is the real one";
 
     HMODULE module = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(sizeOf)), &module));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(sizeOf)), &module));
     wchar_t file[MAX_PATH] = {}, folder[MAX_PATH] = {};
     GetModuleFileNameW(module, file, MAX_PATH);
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
