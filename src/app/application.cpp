@@ -146,16 +146,6 @@ bool Application::registerBuiltInModules() {
 // The tray icon is added here (trayIconAtStart) once the tray exists.
 void Application::addTrayIconAtStart() {}
 
-// The voice is made when it is first asked for; without one the application still runs and the
-// movie's speech says nothing.
-IUnknown* Application::voice() {
-    if (!voiceTried_) {
-        voiceTried_ = true;
-        if (FAILED(modules::createSpeechVoice(voice_.putVoid()))) voice_.reset();
-    }
-    return voice_.get();
-}
-
 // The DirectDraw object itself is made when a module first asks for it (DisplayModeService).
 bool Application::initialiseDisplayModes() {
     displayModes_.setWindow(mainForm_ ? mainForm_->getWindow() : nullptr);
@@ -294,8 +284,6 @@ void Application::shutdown() {
     stopTimers();
 
     // The tray icon is removed here, and once more after the forms, once the tray exists.
-
-    voice_.reset();
 
     // In list order: the main form first; its window takes the modules down as it goes.
     while (!forms_.empty()) {

@@ -65,7 +65,7 @@ public:
     // The message loop after a successful start, then shutdown; returns the exit code.
     int run();
 
-    // Removes the tray icon, releases the voice, destroys the forms, frees the locking library,
+    // Removes the tray icon, destroys the forms, frees the locking library,
     // removes the workspace. Safe to run more than once.
     void shutdown();
 
@@ -113,8 +113,6 @@ public:
     bool screensaverMode() const { return screensaverMode_; }
     bool kioskMode() const { return kioskMode_; }
     int32_t exitCode() const { return exitCode_; }
-    // The speech voice, made on first use; null when the system has none.
-    IUnknown* voice();
     DisplayModeService& displayModes() { return displayModes_; }
     HMODULE kioskLibrary() const { return kioskLibrary_.get(); }
     void setKioskLibrary(HMODULE library) { kioskLibrary_.reset(library); }
@@ -188,8 +186,6 @@ private:
     bool screensaverMode_ = false;
     bool kioskMode_ = false;
     int32_t exitCode_ = 0;
-    util::ComPtr<IUnknown> voice_;
-    bool voiceTried_ = false;
     util::OwnedLibrary kioskLibrary_;
     DisplayModeService displayModes_;
     KitOwner kit_{nullptr, &player::unloadKit};
