@@ -5,7 +5,7 @@
 # that the target does not depend on fails to compile.
 #
 # vyn_stage_headers(TARGET FOLDER folder [EXCLUDE subfolder...])
-#   FOLDER is relative to src/ ("forms", "modules/win32"); the headers keep their path from src/
+#   FOLDER is relative to src/ ("forms", "bridge/win32"); the headers keep their path from src/
 #   ("forms/form.h"). EXCLUDE leaves out subfolders that form a layer of their own.
 function(vyn_stage_headers target)
   cmake_parse_arguments(S "" "FOLDER" "EXCLUDE" ${ARGN})

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fake_application.h"
-#include "modules/win32/timer_module.h"
+#include "app_modules/timer_module.h"
 
 namespace vyn::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "modules/win32/application_module.h"
+#include "app_modules/application_module.h"
 
 #include <sapi.h>
 #include <shellapi.h>
@@ -9,7 +9,7 @@
 #include "bridge/value_utils.h"
 #include "modules/builtin_modules.h"
 #include "modules/simple_method.h"
-#include "modules/win32/text_printing.h"
+#include "app_modules/text_printing.h"
 #include "payload/text.h"
 #include "sdk/form_interface.h"
 #include "util/message_kind.h"

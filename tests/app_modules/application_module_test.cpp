@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_application.h"
-#include "modules/win32/application_module.h"
+#include "app_modules/application_module.h"
 #include "payload/text.h"
 
 namespace vyn::testing {

@@ -19,7 +19,7 @@
 #include <map>
 #include <memory>
 
-#include "modules/win32/application_services.h"
+#include "app_modules/application_services.h"
 #include "sdk/runtime_module.h"
 #include "util/win32_owners.h"
 

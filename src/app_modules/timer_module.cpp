@@ -1,4 +1,4 @@
-#include "modules/win32/timer_module.h"
+#include "app_modules/timer_module.h"
 
 #include <mmsystem.h>
 

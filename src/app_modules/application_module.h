@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "modules/win32/application_services.h"
+#include "app_modules/application_services.h"
 #include "sdk/runtime_module.h"
 
 namespace vyn::modules {

@@ -1,4 +1,4 @@
-#include "modules/win32/text_printing.h"
+#include "app_modules/text_printing.h"
 
 #include <commdlg.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fake_form.h"
-#include "modules/win32/application_services.h"
+#include "app_modules/application_services.h"
 #include "sdk/runtime_module.h"
 
 namespace vyn::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/win32/text_printing.h"
+#include "app_modules/text_printing.h"
 #include "window_driver.h"
 
 namespace vyn::modules {
