@@ -127,16 +127,19 @@ void Application::createMenus() {
     secondMenu_.reset(newMenuBar());
 }
 
-// The built-in modules in their fixed order; the Kiosk module joins as it is built.
+// The built-in modules in their fixed order; Kiosk and Screensaver are registered only in their
+// modes.
 bool Application::registerBuiltInModules() {
     platform_ = std::make_unique<Win32PlatformServices>();
     executor_ = std::make_unique<bridge::CommandExecutor>(registry_, *platform_);
     applicationModule_ = std::make_unique<modules::ApplicationModule>(*this);
+    kioskModule_ = std::make_unique<modules::KioskModule>(lockingLibrary_, workspace_, instance_);
     libraryModule_ = std::make_unique<LibraryModule>(settings_.embeddedFiles);
     screensaverModule_ = std::make_unique<ScreensaverModule>();
     timerModule_ = std::make_unique<modules::TimerModule>(*this);
     BuiltInModules builtIn;
     builtIn.application = applicationModule_.get();
+    builtIn.kiosk = kioskModule_.get();
     builtIn.library = libraryModule_.get();
     builtIn.screensaver = screensaverModule_.get();
     builtIn.timer = timerModule_.get();
@@ -292,7 +295,8 @@ void Application::shutdown() {
     }
     mainForm_ = nullptr;
 
-    kioskLibrary_.reset();
+    // Everything the movie locked is given back before the library goes.
+    lockingLibrary_.release();
     hiddenOwnerWindow_.reset();
     mainMenu_.reset();
     secondMenu_.reset();

@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "app_modules/application_module.h"
 #include "app_modules/application_services.h"
+#include "app_modules/kiosk_module.h"
 #include "app_modules/timer_module.h"
 #include "payload/settings.h"
 #include "player/player_kit.h"
@@ -114,8 +115,8 @@ public:
     bool kioskMode() const { return kioskMode_; }
     int32_t exitCode() const { return exitCode_; }
     DisplayModeService& displayModes() { return displayModes_; }
-    HMODULE kioskLibrary() const { return kioskLibrary_.get(); }
-    void setKioskLibrary(HMODULE library) { kioskLibrary_.reset(library); }
+    // The locking library of kiosk mode, loaded when the Kiosk module is registered.
+    HMODULE kioskLibrary() const { return lockingLibrary_.module(); }
     player::Kit* kit() const { return kit_.get(); }
 
     // The built-in modules that work with windows, once start-up has registered them (else null).
@@ -186,13 +187,14 @@ private:
     bool screensaverMode_ = false;
     bool kioskMode_ = false;
     int32_t exitCode_ = 0;
-    util::OwnedLibrary kioskLibrary_;
+    modules::LockingLibrary lockingLibrary_;
     DisplayModeService displayModes_;
     KitOwner kit_{nullptr, &player::unloadKit};
     std::unique_ptr<bridge::PlatformServices> platform_;
     std::unique_ptr<bridge::CommandExecutor> executor_;
     // Built-in modules live as long as the application; the registry only refers to them.
     std::unique_ptr<modules::ApplicationModule> applicationModule_;
+    std::unique_ptr<modules::KioskModule> kioskModule_;
     std::unique_ptr<RuntimeModule> libraryModule_;
     std::unique_ptr<RuntimeModule> screensaverModule_;
     std::unique_ptr<modules::TimerModule> timerModule_;
