@@ -24,11 +24,13 @@ endmacro()
 
 include(GoogleTest)
 
-# vyn_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [SERIAL])
+# vyn_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [SERIAL]
+#               [EMULATOR program args...])
 # SERIAL: the tests run alone, never beside another test (they watch the desktop's activation and
 # focus, which the windows of a test running at the same time would take away).
+# EMULATOR: what runs the program, discovery included, in place of the tree's emulator.
 function(vyn_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;EMULATOR" ${ARGN})
   if(VYN_FUZZ)
     return()  # the fuzz tree builds fuzz targets only
   endif()
@@ -42,6 +44,9 @@ function(vyn_add_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(WIN32)
     target_link_options(${name} PRIVATE -mconsole)
+  endif()
+  if(T_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
   endif()
   if(VYN_RUN_TESTS)
     set(labels ${T_LABELS})

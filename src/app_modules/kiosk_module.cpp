@@ -35,7 +35,8 @@ bool LockingLibrary::load(const std::wstring& path) {
 }
 
 void LockingLibrary::release() {
-    if (wlRestoreAll) wlRestoreAll();
+    // A library that was refused was never asked to lock anything, and is not called now either.
+    if (complete_ && wlRestoreAll) wlRestoreAll();
 #define VYN_LOCK_FORGET(name, result, parameters) name = nullptr;
     VYN_LOCK_EXPORTS(VYN_LOCK_FORGET)
 #undef VYN_LOCK_FORGET

@@ -39,9 +39,10 @@ public:
     // their order. False when it cannot be loaded or at the first export it lacks; a library that
     // was loaded stays loaded then, and is released by release().
     bool load(const std::wstring& path);
-    // Gives everything back before the library goes: wlRestoreAll, so that no key stays blocked
-    // and nothing stays hidden, because a library cannot do that from its unload notification.
-    // Then frees the library and forgets every address. Harmless when nothing is loaded.
+    // Gives everything back before the library goes: wlRestoreAll (for a complete library), so
+    // that no key stays blocked and nothing stays hidden, because a library cannot do that from
+    // its unload notification. Then frees the library and forgets every address. Harmless when
+    // nothing is loaded.
     void release();
 
     HMODULE module() const { return module_.get(); }

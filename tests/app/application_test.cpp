@@ -332,18 +332,28 @@ TEST_F(ApplicationTest, ModesAndAKioskMainFormFillsTheScreen) {
     EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
     GetClientRect(app_->forms()[1]->getWindow(), &r);
     EXPECT_EQ(r.right, 320) << "only the main form goes full screen";
+    // The Kiosk module with its library, written into the workspace and loaded from there.
+    const std::wstring library = app_->workspacePath() + L"\\dwlGina2.dll";
+    EXPECT_NE(registry_->findModule(L"vyn.Application.Kiosk"), nullptr);
+    EXPECT_TRUE(exists(library));
+    EXPECT_EQ(app_->kioskLibrary(), GetModuleHandleW(library.c_str()));
+    EXPECT_NE(app_->kioskLibrary(), nullptr);
     app_->shutdown();
+    EXPECT_EQ(app_->kioskLibrary(), nullptr);
+    EXPECT_EQ(GetModuleHandleW(library.c_str()), nullptr) << "released at shutdown";
 
-    payload::ProjectSettings saver;
-    saver.applicationMode = 1;
-    ASSERT_TRUE(start(std::move(saver)));
-    EXPECT_EQ(app_->applicationModeNow(), 1);
-    app_->shutdown();
-
-    payload::ProjectSettings other;
-    other.applicationMode = 5;
-    ASSERT_TRUE(start(std::move(other)));
-    EXPECT_EQ(app_->applicationModeNow(), 0) << "unknown modes act as an ordinary application";
+    // In the other modes the library is neither written nor loaded.
+    for (const int32_t mode : {1, 0, 5}) {
+        SCOPED_TRACE(mode);
+        payload::ProjectSettings settings;
+        settings.applicationMode = mode;
+        ASSERT_TRUE(start(std::move(settings)));
+        EXPECT_EQ(app_->applicationModeNow(), mode == 1 ? 1 : 0) << "unknown modes act as an ordinary application";
+        EXPECT_EQ(registry_->findModule(L"vyn.Application.Kiosk"), nullptr);
+        EXPECT_FALSE(exists(app_->workspacePath() + L"\\dwlGina2.dll"));
+        EXPECT_EQ(app_->kioskLibrary(), nullptr);
+        app_->shutdown();
+    }
 }
 
 TEST_F(ApplicationTest, NoFormsStartsAndTheServicesFindNothingToDo) {

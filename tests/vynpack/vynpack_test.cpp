@@ -305,6 +305,8 @@ TEST_F(Workspace, ResourceKeysAreStrict) {
         {R"({"fileVersion": 1})", "fileVersion: expected a version"},
         {R"({"playerControl": "assets/notes.txt"})", "playerControl: not a Windows executable"},
         {R"({"playerControl": ")" + inJson(fixture("fixture-x86_64.pe")) + R"("})", "playerControl: not a library"},
+        {R"({"lockingLibrary": "assets/notes.txt"})", "lockingLibrary: not a Windows executable"},
+        {R"({"lockingLibrary": ")" + inJson(fixture("fixture-x86_64.pe")) + R"("})", "lockingLibrary: not a library"},
         {R"({"iconFile": "icon.ico"})", "iconFile: unknown key"},
     };
     for (const auto& c : cases) {
@@ -330,6 +332,7 @@ TEST_F(Workspace, ExecutableResourcesOnBothMachines) {
         const std::string json = R"({"applicationTitle": "My Application", "icon": "icon.ico",
             "companyName": "Example Company", "fileDescription": "Does things", "fileVersion": "1.2.3.4",
             "productVersion": "5.6.7.8", "playerControl": ")" +
+                                 inJson(fixture("fixture-" + machine + "-library.pe")) + R"(", "lockingLibrary": ")" +
                                  inJson(fixture("fixture-" + machine + "-library.pe")) + R"(",
             "forms": [{"movie": "assets/main.swf"}]})";
         pack::Project project;
@@ -356,6 +359,8 @@ TEST_F(Workspace, ExecutableResourcesOnBothMachines) {
         payload::readWholeFile(payload::fromUtf8(fixture("fixture-" + machine + "-library.pe")), library);
         EXPECT_EQ(described["playerControl"]["size"], library.size());
         EXPECT_EQ(described["playerControl"]["standIn"], false);
+        EXPECT_EQ(described["lockingLibrary"]["size"], library.size());
+        EXPECT_EQ(described["lockingLibrary"]["machine"], machine == "x86_64" ? "x86-64" : "x86");
 
         // The header checksum covers the whole file, payload included.
         pe::PeFile image;
@@ -365,13 +370,16 @@ TEST_F(Workspace, ExecutableResourcesOnBothMachines) {
         EXPECT_EQ(pe::get32(&app[image.checksumOffset()]), sum.finish());
 
         // A library of the other machine could not be loaded by this runtime.
-        ASSERT_TRUE(parse(R"({"playerControl": ")" + inJson(fixture("fixture-" + other + "-library.pe")) + R"("})",
-                          project, error))
-            << error;
-        EXPECT_FALSE(
-            pack::writePackage(project, fixture("fixture-" + machine + ".pe"), path("mixed.exe"), notes, error));
-        EXPECT_NE(error.find("playerControl: the library is built for"), std::string::npos) << error;
-        EXPECT_FALSE(fs::exists(dir_ / "mixed.exe"));
+        for (const std::string key : {"playerControl", "lockingLibrary"}) {
+            ASSERT_TRUE(parse(R"({")" + key + R"(": ")" + inJson(fixture("fixture-" + other + "-library.pe")) +
+                                  R"("})",
+                              project, error))
+                << error;
+            EXPECT_FALSE(
+                pack::writePackage(project, fixture("fixture-" + machine + ".pe"), path("mixed.exe"), notes, error));
+            EXPECT_NE(error.find(key + ": the library is built for"), std::string::npos) << error;
+            EXPECT_FALSE(fs::exists(dir_ / "mixed.exe"));
+        }
     }
 
     // A companion file has no executable whose look could change.

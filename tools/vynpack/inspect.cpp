@@ -199,6 +199,16 @@ ordered_json describeExecutable(const std::vector<uint8_t>& file) {
         c["standIn"] = versioned && libraryVersion.texts[u"InternalName"] == kStandInInternalName;
         o["playerControl"] = c;
     }
+    const auto* lock =
+        pe::findResource(tree, pe::ResourceId::named(Text(binary, binary + std::char_traits<char>::length(binary))),
+                         pe::ResourceId::of(VYN_BINARY_LOCKING_LIBRARY));
+    if (lock) {
+        ordered_json l;
+        l["size"] = lock->bytes.size();
+        pe::PeFile library;
+        if (pe::PeFile::parse(lock->bytes, library, why)) l["machine"] = pe::machineName(library.machine());
+        o["lockingLibrary"] = l;
+    }
     return o;
 }
 

@@ -49,10 +49,18 @@ bool rewriteResources(const Project& project, const pe::PeFile& runtime, const s
     const ExecutableResources& r = project.resources;
     const payload::Text& title = project.settings.applicationTitle;
     std::string why;
-    if (r.playerControl && r.playerControlMachine != runtime.machine()) {
-        error = "playerControl: the library is built for " + pe::machineName(r.playerControlMachine) +
-                ", the runtime for " + pe::machineName(runtime.machine());
-        return false;
+    const struct {
+        const char* key;
+        const std::optional<CarriedLibrary>& library;
+        uint16_t id;
+    } carried[] = {{"playerControl", r.playerControl, VYN_BINARY_PLAYER_CONTROL},
+                   {"lockingLibrary", r.lockingLibrary, VYN_BINARY_LOCKING_LIBRARY}};
+    for (const auto& c : carried) {
+        if (c.library && c.library->machine != runtime.machine()) {
+            error = std::string(c.key) + ": the library is built for " + pe::machineName(c.library->machine) +
+                    ", the runtime for " + pe::machineName(runtime.machine());
+            return false;
+        }
     }
     pe::ResourceTree tree;
     if (!runtime.readResources(tree, why)) {
@@ -82,10 +90,11 @@ bool rewriteResources(const Project& project, const pe::PeFile& runtime, const s
         error = "applicationTitle: " + why;
         return false;
     }
-    if (r.playerControl) {
-        auto& languages = tree[pe::ResourceId::named(binaryType())][pe::ResourceId::of(VYN_BINARY_PLAYER_CONTROL)];
+    for (const auto& c : carried) {
+        if (!c.library) continue;
+        auto& languages = tree[pe::ResourceId::named(binaryType())][pe::ResourceId::of(c.id)];
         if (languages.empty()) languages[pe::defaultLanguage(tree)] = {};
-        for (auto& [language, data] : languages) data = pe::ResourceData{*r.playerControl, 0};
+        for (auto& [language, data] : languages) data = pe::ResourceData{c.library->bytes, 0};
     }
     if (!runtime.withResources(tree, image, why)) {
         error = runtimeName + ": cannot change the executable's resources: " + why;
@@ -131,8 +140,8 @@ bool prepareImage(const Project& project, Bytes runtimeBytes, const std::string&
     if (!markerFollowsCleanly(result)) {
         error =
             markerFollowsCleanly(runtime.bareImage())
-                ? "icon, playerControl: the executable's new resources contain the payload marker, so it could "
-                  "never find its payload"
+                ? "icon, playerControl, lockingLibrary: the executable's new resources contain the payload marker, "
+                  "so it could never find its payload"
                 : runtimeName + ": the runtime image contains the payload marker, so it could never find its payload";
         return false;
     }
@@ -158,8 +167,8 @@ bool writePackage(const Project& project, const std::string& runtimePath, const 
         if (!prepareImage(project, std::move(runtime), runtimePath, image, checksumOffset, notes, error)) return false;
     } else if (project.resources.any()) {
         error =
-            "icon, companyName, fileDescription, fileVersion, productVersion and playerControl change an "
-            "executable; a companion file has none (build with --runtime)";
+            "icon, companyName, fileDescription, fileVersion, productVersion, playerControl and lockingLibrary "
+            "change an executable; a companion file has none (build with --runtime)";
         return false;
     }
 

@@ -279,6 +279,17 @@ bool readVersionNumber(const json& v, const std::string& k, Context& c, std::opt
     return true;
 }
 
+bool readCarriedLibrary(const json& v, const std::string& k, Context& c, std::optional<CarriedLibrary>& out) {
+    Bytes bytes;
+    if (!readFile(v, k, c, bytes)) return false;
+    pe::PeFile library;
+    std::string why;
+    if (!pe::PeFile::parse(bytes, library, why)) return c.fail(k, why);
+    if (!library.isLibrary()) return c.fail(k, "not a library (DLL) but a program");
+    out = CarriedLibrary{std::move(bytes), library.machine()};
+    return true;
+}
+
 // The keys that change the executable's resources. known tells whether name is one of them.
 bool readResourceKey(const std::string& name, const json& v, Context& c, ExecutableResources& r, bool& known) {
     known = true;
@@ -295,17 +306,8 @@ bool readResourceKey(const std::string& name, const json& v, Context& c, Executa
     if (name == "fileDescription") return readVersionText(v, name, c, r.fileDescription);
     if (name == "fileVersion") return readVersionNumber(v, name, c, r.fileVersion);
     if (name == "productVersion") return readVersionNumber(v, name, c, r.productVersion);
-    if (name == "playerControl") {
-        Bytes bytes;
-        if (!readFile(v, name, c, bytes)) return false;
-        pe::PeFile library;
-        std::string why;
-        if (!pe::PeFile::parse(bytes, library, why)) return c.fail(name, why);
-        if (!library.isLibrary()) return c.fail(name, "not a library (DLL) but a program");
-        r.playerControlMachine = library.machine();
-        r.playerControl = std::move(bytes);
-        return true;
-    }
+    if (name == "playerControl") return readCarriedLibrary(v, name, c, r.playerControl);
+    if (name == "lockingLibrary") return readCarriedLibrary(v, name, c, r.lockingLibrary);
     known = false;
     return true;
 }

@@ -15,6 +15,13 @@ namespace vyn::pack {
 // The longest text the project may give for a text of the executable's version block.
 inline constexpr size_t kMaxVersionTextLength = 255;
 
+// A library the executable carries among its resources in place of the runtime's own: the player
+// control (BIN 135) or the locking library of kiosk mode (BIN 140).
+struct CarriedLibrary {
+    std::vector<uint8_t> bytes;  // a library image
+    uint16_t machine = 0;
+};
+
 // What the project changes in the executable's resources; what it leaves out stays as the
 // runtime has it. The application's title (string 1 and the product name) comes from the
 // settings' applicationTitle when that is set.
@@ -24,11 +31,12 @@ struct ExecutableResources {
     std::optional<std::u16string> fileDescription;
     std::optional<pe::VersionNumber> fileVersion;
     std::optional<pe::VersionNumber> productVersion;
-    std::optional<std::vector<uint8_t>> playerControl;  // a library image
-    uint16_t playerControlMachine = 0;
+    std::optional<CarriedLibrary> playerControl;
+    std::optional<CarriedLibrary> lockingLibrary;
 
     bool any() const {
-        return icon || companyName || fileDescription || fileVersion || productVersion || playerControl;
+        return icon || companyName || fileDescription || fileVersion || productVersion || playerControl ||
+               lockingLibrary;
     }
 };
 
