@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Checks the Windows programs of a build tree without running them: each is a PE image for the
 # expected machine and imports only from libraries every Windows has, so that it needs no DLL
-# beside it. Used for the i686 tree, which this machine cannot run. With a vynpack that runs
+# beside it; the player controls and the locking library export their entry points by their plain
+# names. Used for the i686 tree, which this machine cannot run. With a vynpack that runs
 # here, the tree's runtime is also packed with a new icon, version texts, a title and the tree's
 # stand-in as player control, and each package is checked too: still an image of the machine,
 # with the runtime's sections and imports.
 #
 #   check-pe.sh BUILD_DIR MACHINE [VYNPACK]      (MACHINE: i386 or x86-64)
 set -uo pipefail
-case "${1:-}" in -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 dir=$(cd "$1" && pwd) machine=$2 vynpack=${3:-}
 case $machine in
   i386) objdump=i686-w64-mingw32-objdump; format=pei-i386 ;;
@@ -52,6 +53,26 @@ while IFS= read -r -d '' file; do
     fi
   done
 done < <(find "$dir" \( -name 'vyn_player_control.dll' -o -name 'probe_control*.dll' \) -not -path '*/CMakeFiles/*' -print0)
+
+# The locking library (and its recording build) is found by the runtime through its 26 exports,
+# by their plain names: the standard calling convention decorates them in an i686 build unless the
+# build takes the decoration off. The names come from the library's own contract.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+lock_exports=$(grep -o 'X(wl[A-Za-z]*' "$here/src/lock/lock_exports.h" | cut -c3-)
+if [ "$(wc -l <<<"$lock_exports")" -ne 26 ]; then
+  echo "FAIL $here/src/lock/lock_exports.h does not list 26 exports"; bad=$((bad + 1))
+fi
+locks=0
+while IFS= read -r -d '' file; do
+  locks=$((locks + 1))
+  exports=$($objdump -p "$file" | sed -n 's/^\s*\[ *[0-9]*\] //p')
+  for entry in $lock_exports; do
+    if ! grep -qx "$entry" <<<"$exports"; then
+      echo "FAIL $file does not export $entry"; bad=$((bad + 1))
+    fi
+  done
+done < <(find "$dir" \( -name 'dwlGina2.dll' -o -name 'lock_recorder.dll' \) -not -path '*/CMakeFiles/*' -print0)
+if ((locks == 0)); then echo "FAIL no locking library under $dir"; bad=$((bad + 1)); fi
 
 # The runtime loads these on first use: an import would cost every start of every package.
 while IFS= read -r -d '' file; do

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "modules/builtin_modules.h"
 #include "modules/simple_method.h"
@@ -49,6 +51,8 @@ void LockingLibrary::release() {
 namespace {
 
 using Arguments = SimpleMethod::Arguments;
+
+constexpr const api::Module& kKioskList = api::module(L"vyn.Application.Kiosk");
 
 // The values the login-screen calls pass.
 constexpr UINT kInstallLoginScreen = 25;
@@ -129,7 +133,7 @@ void installLoginScreen(LockingLibrary& library, const std::wstring& libraryFold
 }  // namespace
 
 KioskModule::KioskModule(LockingLibrary& library, util::Workspace& workspace, HMODULE resourceModule)
-    : RuntimeModule(kBuiltInAuthor, L"1.0.0", L"vyn.Application.Kiosk"),
+    : RuntimeModule(kBuiltInAuthor, L"1.0.0", kKioskList.name),
       library_(library),
       workspace_(workspace),
       resourceModule_(resourceModule) {}
@@ -157,30 +161,29 @@ bool KioskModule::loadLibrary() {
 bool KioskModule::registerMethods() {
     if (!loadLibrary()) return false;
     LockingLibrary& library = library_;
+    const util::Workspace& workspace = workspace_;
+    std::vector<MethodBody> bodies;
     for (const KeyMethod& m : kKeyMethods) {
-        addMethod(new SimpleMethod(m.name, 0, [&library, m](FormInterface& form, const Arguments&) {
-            if (!library.wlDisableKey) return std::wstring();
-            if (m.needsLoginScreen && !loginScreenInstalled(library)) return std::wstring();
-            library.wlDisableKey(m.callingWindow ? form.getWindow() : nullptr, m.key, m.modifiers, m.disable);
-            return std::wstring();
-        }));
+        bodies.push_back({m.name, acting([&library, m](FormInterface& form, const Arguments&) {
+                              if (!library.wlDisableKey) return;
+                              if (m.needsLoginScreen && !loginScreenInstalled(library)) return;
+                              library.wlDisableKey(m.callingWindow ? form.getWindow() : nullptr, m.key, m.modifiers,
+                                                   m.disable);
+                          })});
     }
     for (const ItemMethod& m : kItemMethods) {
-        addMethod(new SimpleMethod(m.name, 0, [&library, m](FormInterface&, const Arguments&) {
-            if (library.wlDisableItem) library.wlDisableItem(m.item, m.disable);
-            return std::wstring();
-        }));
+        bodies.push_back({m.name, acting([&library, m](FormInterface&, const Arguments&) {
+                              if (library.wlDisableItem) library.wlDisableItem(m.item, m.disable);
+                          })});
     }
-    const util::Workspace& workspace = workspace_;
-    addMethod(new SimpleMethod(L"installLoginScreen", 0, [&library, &workspace](FormInterface&, const Arguments&) {
-        installLoginScreen(library, workspace.path());
-        return std::wstring();
-    }));
-    addMethod(new SimpleMethod(L"uninstallLoginScreen", 0, [&library](FormInterface&, const Arguments&) {
-        if (loginScreenInstalled(library) && library.wlUninstallGina) library.wlUninstallGina(kUninstallLoginScreen);
-        return std::wstring();
-    }));
-    return true;
+    bodies.push_back({L"installLoginScreen", acting([&library, &workspace](FormInterface&, const Arguments&) {
+                          installLoginScreen(library, workspace.path());
+                      })});
+    bodies.push_back({L"uninstallLoginScreen", acting([&library](FormInterface&, const Arguments&) {
+                          if (loginScreenInstalled(library) && library.wlUninstallGina)
+                              library.wlUninstallGina(kUninstallLoginScreen);
+                      })});
+    return addListedMethods(*this, kKioskList, std::move(bodies));
 }
 
 }  // namespace vyn::modules

@@ -292,6 +292,41 @@ inline constexpr Method kTimer[] = {
     {L"stopAll", {}, R::None, nullptr, L"", L"stops every timer"},
 };
 
+// vyn.Application.Kiosk ---------------------------------------------------------------------------
+
+inline constexpr Method kKiosk[] = {
+    // Keys: blocked for every program until enabled again (the key combinations themselves are
+    // the locking library's; the guide says what Windows lets a program block).
+    {L"disableAltEsc", {}, R::None, nullptr, L"", L"blocks Alt+Esc while the application's window is in front"},
+    {L"disableAltF4", {}, R::None, nullptr, L"", L"blocks Alt+F4"},
+    {L"disableAltTab", {}, R::None, nullptr, L"", L"blocks Alt+Tab (and Alt+Shift+Tab)"},
+    {L"disableAppKey", {}, R::None, nullptr, L"", L"blocks the Applications (context menu) key"},
+    {L"disableCtrlAltDel", {}, R::None, nullptr, L"",
+     L"blocks Ctrl+Alt+Del only while a replacement login screen is installed, which current Windows never has"},
+    {L"disableCtrlEsc", {}, R::None, nullptr, L"", L"blocks Ctrl+Esc (and Ctrl+Shift+Esc)"},
+    {L"disableRMouseButton", {}, R::None, nullptr, L"", L"blocks the right mouse button"},
+    {L"disableWinKey", {}, R::None, nullptr, L"", L"blocks both Windows keys"},
+    {L"enableAltEsc", {}, R::None, nullptr, L"", L"lets Alt+Esc through again"},
+    {L"enableAltF4", {}, R::None, nullptr, L"", L"lets Alt+F4 through again"},
+    {L"enableAltTab", {}, R::None, nullptr, L"", L"lets Alt+Tab through again"},
+    {L"enableAppKey", {}, R::None, nullptr, L"", L"lets the Applications key through again"},
+    {L"enableCtrlAltDel", {}, R::None, nullptr, L"", L"the counterpart of disableCtrlAltDel, with the same condition"},
+    {L"enableCtrlEsc", {}, R::None, nullptr, L"", L"lets Ctrl+Esc through again"},
+    {L"enableRMouseButton", {}, R::None, nullptr, L"", L"lets the right mouse button through again"},
+    {L"enableWinKey", {}, R::None, nullptr, L"", L"lets the Windows keys through again"},
+    // Desktop elements: hidden until shown again, and shown again when the application ends.
+    {L"disableWindowsDesktop", {}, R::None, nullptr, L"", L"hides the desktop and its icons"},
+    {L"disableWindowsStartButton", {}, R::None, nullptr, L"", L"hides the start button"},
+    {L"disableWindowsTaskbar", {}, R::None, nullptr, L"", L"hides the taskbar, on every screen"},
+    {L"enableWindowsDesktop", {}, R::None, nullptr, L"", L"shows the desktop again"},
+    {L"enableWindowsStartButton", {}, R::None, nullptr, L"", L"shows the start button again"},
+    {L"enableWindowsTaskbar", {}, R::None, nullptr, L"", L"shows the taskbar again"},
+    // The login screen: current Windows has no replaceable one, so these change nothing there.
+    {L"installLoginScreen", {}, R::None, nullptr, L"",
+     L"installs a replacement login screen where the system still allows one, unless one is installed"},
+    {L"uninstallLoginScreen", {}, R::None, nullptr, L"", L"removes an installed replacement login screen"},
+};
+
 // vyn.Application.Library ----------------------------------------------------------------------
 
 inline constexpr Argument kEmbeddedName[] = {
@@ -342,6 +377,10 @@ inline constexpr Module kModules[] = {
      L"the application and its windows, the command line, the environment, the project's variables, speech and "
      L"printing",
      rows::kApplication},
+    {L"vyn.Application.Kiosk", L"Application.Kiosk", Registration::KioskMode,
+     L"a kiosk application's lock: key combinations blocked and desktop elements hidden, through the locking "
+     L"library",
+     rows::kKiosk},
     {L"vyn.Application.Library", L"Application.Library", Registration::Always,
      L"the files embedded in the package: written to disk or read as text", rows::kLibrary},
     {L"vyn.Application.Screensaver", L"Application.Screensaver", Registration::ScreensaverMode,

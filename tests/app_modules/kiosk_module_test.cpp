@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_application.h"
+#include "listed_methods.h"
 #include "app_modules/kiosk_module.h"
 #include "scripted_movie.h"
 #include "util/shell.h"
@@ -84,6 +85,7 @@ TEST_F(KioskModuleTest, EveryMethodPassesItsValuesToTheLibrary) {
     EXPECT_EQ(module_.name, L"vyn.Application.Kiosk");
     EXPECT_EQ(module_.version, L"1.0.0");
     EXPECT_EQ(module_.methods.size(), 24u);
+    expectModuleFollowsItsList(module_, form_);
     newCalls();
 
     const struct {
