@@ -6,7 +6,8 @@
 //
 // The lines go to the file named by the environment variable VYN_LOCK_RECORD (appended, one line
 // per call, UTF-8), or to the debugger output when it is not set. wlInstallGina also records the
-// current directory at the time of the call.
+// current directory at the time of the call. With VYN_LOCK_REFUSE_LOAD set to 1 the library
+// refuses to be loaded, as a damaged one would.
 #include <windows.h>
 
 #include <cstdarg>
@@ -75,6 +76,12 @@ public:
 };
 
 }  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+    wchar_t refuse[4] = {};
+    return !(GetEnvironmentVariableW(L"VYN_LOCK_REFUSE_LOAD", refuse, 4) == 1 && refuse[0] == L'1');
+}
 
 extern "C" DWORD WINAPI wlVersion(void) {
     record(L"wlVersion");

@@ -20,21 +20,7 @@ namespace {
 
 constexpr DWORD kWaitMs = 30000;
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
-bool anyFolder(const std::wstring& pattern) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return true;
-}
 
 class KioskApp : public PackagedAppTest {
 protected:
@@ -134,7 +120,7 @@ TEST_F(KioskApp, EveryCommandReachesTheLibraryWithItsValues) {
         "wlRestoreAll",  // asked before the application lets the library go
     };
     EXPECT_EQ(calls, expected);
-    EXPECT_FALSE(anyFolder(temp_ + L"\\wrd*.~lk")) << "the workspace with the library went at the end";
+    EXPECT_FALSE(anyMatch(temp_ + L"\\wrd*.~lk")) << "the workspace with the library went at the end";
 }
 
 TEST_F(KioskApp, ALibraryWithoutOneOfItsExportsStopsTheStart) {
@@ -143,7 +129,7 @@ TEST_F(KioskApp, ALibraryWithoutOneOfItsExportsStopsTheStart) {
     // No message box holds it up: the process ends on its own, with -1.
     EXPECT_EQ(app.waitForExit(kWaitMs), std::optional<DWORD>(0xFFFFFFFFu));
     EXPECT_EQ(trace().find("playing"), std::string::npos) << "no movie played";
-    EXPECT_FALSE(anyFolder(temp_ + L"\\wrd*.~lk")) << "the workspace went with the failed start";
+    EXPECT_FALSE(anyMatch(temp_ + L"\\wrd*.~lk")) << "the workspace went with the failed start";
     EXPECT_TRUE(record().empty()) << "nothing of the library was called";
 }
 

@@ -31,13 +31,6 @@ std::wstring currentDirectory() {
     return length < 2048 ? std::wstring(buffer, length) : std::wstring();
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 class KioskModuleTest : public ::testing::Test {
 protected:
@@ -198,6 +191,15 @@ TEST_F(KioskModuleTest, WithoutItsLibraryTheModuleIsRefused) {
     EXPECT_TRUE(without.methods.empty());
     EXPECT_EQ(library_.module(), nullptr);
     EXPECT_TRUE(workspace_.files().empty());
+
+    // A library that the system will not load.
+    SetEnvironmentVariableW(L"VYN_LOCK_REFUSE_LOAD", L"1");
+    const bool registered = module_.registerMethods();
+    SetEnvironmentVariableW(L"VYN_LOCK_REFUSE_LOAD", nullptr);
+    EXPECT_FALSE(registered);
+    EXPECT_TRUE(module_.methods.empty());
+    EXPECT_EQ(library_.module(), nullptr);
+    EXPECT_EQ(workspace_.files().size(), 1u) << "written, and cleaned with the workspace";
 }
 
 TEST_F(KioskModuleTest, ReleasingRestoresEverythingAndLeavesTheMethodsInert) {

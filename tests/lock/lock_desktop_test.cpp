@@ -288,13 +288,6 @@ std::vector<DWORD> childrenOf(DWORD parent) {
     return children;
 }
 
-bool anyFolder(const std::wstring& pattern) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return true;
-}
 
 class KioskApplication : public PackagedAppTest {
 protected:
@@ -328,7 +321,7 @@ TEST_F(KioskApplication, TheTaskbarComesBackWhenTheApplicationIsClosed) {
     ASSERT_EQ(app.waitForExit(30000), std::optional<DWORD>(0));
     EXPECT_TRUE(pumpUntil([&] { return IsWindowVisible(bar); }, 5000)) << "shown before the library went";
     // The watcher ended with the library, so its file and the workspace could go.
-    EXPECT_FALSE(anyFolder(temp_ + L"\\wrd*.~lk"));
+    EXPECT_FALSE(anyMatch(temp_ + L"\\wrd*.~lk"));
 }
 
 TEST_F(KioskApplication, TheTaskbarComesBackWhenTheApplicationIsKilled) {

@@ -23,6 +23,16 @@ inline std::string scriptedMovie(const std::string& script) {
     return swf + body;
 }
 
+// The lines of a text, each without its line feed; a last line without one is left out (it may be
+// still being written).
+inline std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 inline std::string readText(const std::wstring& path) {
     std::vector<uint8_t> bytes;
     payload::readWholeFile(payload::fromWide(path), bytes);

@@ -17,4 +17,13 @@ inline bool writeFile(const std::wstring& path, const std::string& content) {
 
 inline bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Whether any file or folder matches the pattern ("C:\\temp\\wrd*.~lk").
+inline bool anyMatch(const std::wstring& pattern) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return true;
+}
+
 }  // namespace vyn::testing
