@@ -280,17 +280,22 @@ int Application::run() {
 
 void Application::shutdown() {
     trace_.finish(L"ended before its message loop");
+    // From here on no command of a movie runs: a form that goes moves the focus to another,
+    // whose movie's handler may call in while the forms are being destroyed.
+    shuttingDown_ = true;
     // No timer may tick into a form that is going away.
     stopTimers();
 
     // The tray icon is removed here, and once more after the forms, once the tray exists.
 
-    // In list order: the main form first; its window takes the modules down as it goes.
-    while (!forms_.empty()) {
-        registry_.removeForm(forms_.front()->getId());
-        forms_.erase(forms_.begin());
-    }
+    // In list order: the main form first; its window takes the modules down as it goes. The
+    // forms leave the list and the table before any of them goes, so that nothing that runs
+    // while one is destroyed finds a form half gone.
+    std::vector<std::unique_ptr<forms::Form>> closing = std::move(forms_);
+    forms_.clear();
     mainForm_ = nullptr;
+    for (const auto& form : closing) registry_.removeForm(form->getId());
+    for (auto& form : closing) form.reset();
 
     kioskLibrary_.reset();
     hiddenOwnerWindow_.reset();
@@ -305,10 +310,15 @@ void Application::shutdown() {
 // ----- What the forms ask of the application ---------------------------------------------------
 
 std::wstring Application::flashCall(forms::Form&, const std::wstring& request) {
+    if (shuttingDown_) {
+        OutputDebugStringW(L"vyn: the application is ending; the movie's call is refused\n");
+        return std::wstring();
+    }
     return executor_ ? executor_->handleRequest(request) : std::wstring();
 }
 
 void Application::mainWindowDestroyed() {
+    shuttingDown_ = true;
     stopTimers();
     registry_.stopCommandThread();
     registry_.shutdownModules();
@@ -355,13 +365,16 @@ void Application::minimize(int32_t formId) {
 
 void Application::restoreAll() {
     // A closed child form keeps its hidden window in the list until shutdown; restoring would show
-    // it again without its player, so only the open forms are restored. The main form's restore
+    // it again without its player, so only the open forms, those of the table, are restored. Each
+    // restore runs the movie's handler, which may create or close forms: the pass goes over the
+    // forms open when it began, each looked up again before its turn. The main form's restore
     // raises AppRestore itself.
     bool mainFormRaised = false;
-    for (const auto& form : forms_) {
-        if (registry_.findForm(form->getId()) != form.get()) continue;
+    for (int32_t id : registry_.formIds()) {
+        FormInterface* form = registry_.findForm(id);
+        if (!form) continue;
         form->restore();
-        if (form.get() == mainForm_) mainFormRaised = true;
+        if (mainForm_ && form == static_cast<FormInterface*>(mainForm_)) mainFormRaised = true;
     }
     if (mainForm_ && !mainFormRaised) mainForm_->raiseAppRestore();
 }

@@ -200,6 +200,8 @@ private:
     bool minimizeToTray_ = false;
     std::wstring balloonCallback_;
     bool paintedMainForm_ = false;
+    // Set when the application starts to end: movies' commands are refused from then on.
+    bool shuttingDown_ = false;
 };
 
 }  // namespace vyn::app
