@@ -64,6 +64,8 @@ bool Application::startWithSettings(HINSTANCE instance, payload::ProjectSettings
 }
 
 bool Application::runStartupSteps() {
+    // Nothing would ever end an application without a main form: such a payload is refused.
+    if (settings_.forms.empty()) return fail(StartFailure::Forms);
     takeModesFromSettings();
     // Registered already when an earlier start in this process got this far.
     stepDone(L"window class", forms::registerFormWindowClass(instance_));
@@ -103,6 +105,7 @@ bool Application::loadPlayerControl() {
     const DWORD size = SizeofResource(instance_, found);
     if (!image || size == 0) return false;
     kit_.reset(player::loadKit(image, size));
+    if (kit_ && playerControlLoaded_) playerControlLoaded_(kit_.get());
     return kit_ != nullptr;
 }
 
@@ -258,9 +261,16 @@ bool Application::createForm(const std::wstring& formName, const std::wstring& m
 
 // ----- The message loop and shutdown -----------------------------------------------------------
 
+bool Application::mainFormGone() const {
+    return mainForm_ && (mainForm_->mainFormIsClosed() || !mainForm_->getWindow());
+}
+
 int Application::run() {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Checked before every wait: the main form may have been closed by a message handled inside
+    // GetMessageW (one sent by another thread) or by one the loop never dispatched (a key the
+    // player took). Such a close posts a message as well, so that a wait under way ends.
+    while (!mainFormGone() && GetMessageW(&message, nullptr, 0, 0) > 0) {
         // The first message the loop gets: the application is up.
         if (!trace_.finished()) trace_.finish(L"message loop");
         // Keys go first to the active player control, as any ActiveX container offers them: a key
@@ -268,11 +278,8 @@ int Application::run() {
         if (player::preTranslateMessage(kit_.get(), &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        if (mainForm_ && mainForm_->mainFormIsClosed()) {
-            if (mainForm_->getWindow()) ShowWindow(mainForm_->getWindow(), SW_HIDE);
-            break;
-        }
     }
+    if (mainForm_ && mainForm_->getWindow()) ShowWindow(mainForm_->getWindow(), SW_HIDE);
     shutdown();
     displayModes_.release();
     return exitCode_;
@@ -317,8 +324,12 @@ std::wstring Application::flashCall(forms::Form&, const std::wstring& request) {
     return executor_ ? executor_->handleRequest(request) : std::wstring();
 }
 
+// Wakes the message loop, which then finds the main form closed.
+void Application::mainFormClosed() { PostMessageW(nullptr, WM_NULL, 0, 0); }
+
 void Application::mainWindowDestroyed() {
     shuttingDown_ = true;
+    mainFormClosed();
     stopTimers();
     registry_.stopCommandThread();
     registry_.shutdownModules();
