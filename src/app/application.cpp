@@ -3,6 +3,7 @@
 #include "app/password_dialog.h"
 #include "app/payload_search.h"
 #include "app/platform_services_win32.h"
+#include "bridge/bridge_trace.h"
 #include "bridge/command_executor.h"
 #include "bridge/win32/command_thread.h"
 #include "modules/builtin_modules.h"
@@ -134,6 +135,8 @@ void Application::createMenus() {
 bool Application::registerBuiltInModules() {
     platform_ = std::make_unique<Win32PlatformServices>();
     executor_ = std::make_unique<bridge::CommandExecutor>(registry_, *platform_);
+    // A trace that cannot be written leaves the application running without one.
+    bridge::startBridgeTrace(*platform_, settings_.secureVariables);
     applicationModule_ = std::make_unique<modules::ApplicationModule>(*this);
     libraryModule_ = std::make_unique<LibraryModule>(settings_.embeddedFiles);
     screensaverModule_ = std::make_unique<ScreensaverModule>();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bridge/bridge_trace.h"
 #include "bridge/call_texts.h"
 #include "bridge/protocol.h"
 #include "bridge/text_rules.h"
@@ -20,16 +21,20 @@ bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const
     const std::vector<std::wstring> arguments = splitText(argumentText, delimiter);
     const std::wstring joined = joinText(arguments, kCallFieldSeparator);
     const Transport transport = deliveryTransport(functionName, form.flash9Ready);
-    return transport == Transport::EventCallback ? form.sendInvokeText(eventCallbackText(functionName, joined))
-                                                 : form.setCallVariable(functionName, joined);
+    const bool ok = transport == Transport::EventCallback ? form.sendInvokeText(eventCallbackText(functionName, joined))
+                                                          : form.setCallVariable(functionName, joined);
+    if (BridgeTrace* trace = bridgeTrace()) trace->delivered(form.getId(), functionName, arguments, transport, ok);
+    return ok;
 }
 
 void callMovieFunction(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                        const std::wstring& delimiter) {
     const std::vector<std::wstring> arguments = splitText(argumentText, delimiter);
     const Transport transport = functionCallTransport(form.flash9Ready);
-    if (transport == Transport::Invoke) form.sendInvokeText(invokeText(functionName, arguments));
-    else form.setCallVariable(functionName, joinText(arguments, kCallFieldSeparator));
+    const bool ok = transport == Transport::Invoke
+                        ? form.sendInvokeText(invokeText(functionName, arguments))
+                        : form.setCallVariable(functionName, joinText(arguments, kCallFieldSeparator));
+    if (BridgeTrace* trace = bridgeTrace()) trace->delivered(form.getId(), functionName, arguments, transport, ok);
 }
 
 }  // namespace vyn::bridge
