@@ -154,7 +154,18 @@ class LibraryTest {
 		return "no error";
 	}
 
+	// The way most Haxe code catches: through haxe.Exception, which asks the player for a stack.
+	static function caught(text:String):String {
+		try {
+			Vyn.vyn.Extensions.Echo.echo(text);
+		} catch (e:haxe.Exception) {
+			return "caught " + e.message;
+		}
+		return "no error";
+	}
+
 	function errors() {
+		same("errors", "caught as a haxe.Exception", caught("{"), "caught Bad object");
 		same("errors", "unreadable list", replyError("[1,2"), "ReplyError: Bad array at 4");
 		same("errors", "unreadable word", replyError("maybe"), "ReplyError: Syntax error at 0");
 		same("errors", "text after the value", replyError("1 2"), "ReplyError: Syntax error at 2");

@@ -37,14 +37,14 @@ export function replyValue(xml) {
   return undefined;
 }
 
-// The function name and the string arguments of an invoke text the runtime sends into a movie.
-// The runtime writes the arguments without escaping, so they are taken as they stand.
+// The function name and the string arguments of an invoke text the runtime sends into a movie,
+// as a player reads them.
 export function parseInvoke(text) {
   const name = /^<invoke name="([^"]*)"/.exec(text);
   const args = [];
   const re = /<string>([\s\S]*?)<\/string>/g;
   let m;
-  while ((m = re.exec(text)) !== null) args.push(m[1]);
+  while ((m = re.exec(text)) !== null) args.push(unescapeXml(m[1]));
   return { name: name ? name[1] : null, args };
 }
 
