@@ -18,6 +18,7 @@ import { RuntimeHost, hostRoute } from "./lib/runtime_host.mjs";
 
 const WATCHDOG_MS = Number(process.env.VYN_MOVIE_WATCHDOG_MS || 240000);
 const WAIT_MS = 30000;
+let currentHost = null; // the runtime that answers the page's calls now
 const FORMS = ["main", "palette:transparent"];
 // What the test movie sets as title (LibraryTest.TITLE).
 const TITLE = 'New, "t" & co <b> 1 > 0 \\ end \u00e9\u{1F600}';
@@ -68,6 +69,10 @@ async function deliverOutbox(page, host) {
     const how = await page.evaluate(([n, a]) => window.vynHost.deliver(n, a), [call.name, call.args]);
     if (how !== "delivered") record("delivery", `call ${call.name} delivered`, false, how);
   }
+}
+
+async function openPageWith(session, moviePath, host) {
+  return openPage(session, moviePath, "runtime", host);
 }
 
 async function openPage(session, moviePath, mode, host) {
@@ -188,6 +193,40 @@ async function playWithoutRuntime(session, args) {
   for (const c of state.checks) record(c.group === "none" ? "no runtime" : c.group, c.name, c.ok, c.detail);
 }
 
+// The sample application in the main form (form 0) of a runtime of its own: its calls, and what
+// it makes of a timer tick and a resize.
+async function playSample(session, args) {
+  const host = new RuntimeHost(args.host, FORMS);
+  currentHost = host;
+  try {
+    const { page, consoleErrors } = await openPageWith(session, args.sample, host);
+    const calls = async () => (await pageState(page)).calls.map((c) => [c.command, ...c.args.slice(1)]);
+    const deadline = Date.now() + WAIT_MS;
+    while (!(await calls()).some((c) => c[0] === "vyn.Application.Timer.start") && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    await host.control({ control: "tick" });
+    await host.control({ control: "event", name: "resize", form: 0 });
+    await deliverOutbox(page, host);
+    while (host.titles.length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    equal("sample", "its calls", (await calls()).filter((c) => !c[0].startsWith("vyn.initforms")), [
+      ["vyn.hasEI"],
+      ["vyn.initialise", ""],
+      ["vyn.flash9ready", ""],
+      ["vyn.Application.getFormNames", ""],
+      ["vyn.Application.settitle", '<{tarn}>"ActionScript 3 Sample"'],
+      ["vyn.Application.Timer.start", '<{tarn}>"1","1000","true"'],
+      ["vyn.Application.settitle", '<{tarn}>"ActionScript 3 Sample (816 x 639)"'],
+    ]);
+    equal("sample", "titles it set, the second on a resize", host.titles,
+      ["ActionScript 3 Sample", "ActionScript 3 Sample (816 x 639)"]);
+    record("sample", "no player errors", consoleErrors.length === 0, consoleErrors.join(" | "));
+    await page.close();
+  } finally {
+    await host.close();
+  }
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   if (!fs.existsSync(path.join(HERE, "node_modules", "@ruffle-rs", "ruffle", "ruffle.js"))) {
@@ -199,6 +238,7 @@ async function main() {
   fs.mkdirSync(caseDir);
   for (const f of [args.movie, args.sample]) if (f) fs.copyFileSync(f, path.join(caseDir, path.basename(f)));
   const host = new RuntimeHost(args.host, FORMS);
+  currentHost = host;
   const abandon = (why) => {
     console.error(`as3.mjs: ${why}`);
     host.child.kill("SIGKILL");
@@ -213,10 +253,11 @@ async function main() {
       "/ruffle/": path.join(HERE, "node_modules", "@ruffle-rs", "ruffle"),
       "/page/": path.join(HERE, "page"),
       "/case/": caseDir,
-      "/host/": hostRoute(host),
+      "/host/": (req, res) => hostRoute(currentHost)(req, res),
     });
     await playLibraryTest(session, args, host);
     await playWithoutRuntime(session, args);
+    if (args.sample) await playSample(session, args);
     record("host", "the runtime host understood every line", host.errors.length === 0, host.errors.join(" | "));
   } catch (e) {
     record("run", "the tier ran to the end", false, e.stack || String(e));
