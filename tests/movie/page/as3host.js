@@ -25,61 +25,13 @@
     return JSON.parse(xhr.responseText).value;
   }
 
-  function callable(path) {
-    const target = function () {};
-    return new Proxy(target, {
-      get(_, key) {
-        if (typeof key === "symbol") return undefined;
-        return callable(path + "." + key);
-      },
-      apply(_, __, args) {
-        const list = Array.from(args);
-        host.calls.push({ command: path, args: list, time: performance.now() });
-        return ask(path, list);
-      },
-    });
-  }
-
-  window.vynTest = {
-    mark(name) {
-      host.marks[name] = performance.now();
-      return true;
-    },
-    check(group, name, ok, detail) {
-      host.checks.push({ group, name, ok: ok === true, detail: String(detail) });
-      return true;
-    },
-    event(values) {
-      host.events.push(Array.from(values).map(String));
-      return true;
-    },
-    mode() {
-      return host.mode;
-    },
-  };
+  window.vynPage.reportTo(host);
 
   // mode "runtime": calls reach the runtime; "none": no page function answers them.
   host.start = function (movieUrl, mode) {
     host.mode = mode;
-    if (mode === "runtime") window.vyn = callable("vyn");
-    const player = window.RufflePlayer.newest().createPlayer();
-    player.style.width = "550px";
-    player.style.height = "400px";
-    document.getElementById("stage").appendChild(player);
-    host.player = player;
-    player.ruffle().load({
-      url: movieUrl,
-      allowScriptAccess: true,
-      autoplay: "on",
-      unmuteOverlay: "hidden",
-      splashScreen: false,
-      preferredRenderer: "canvas",
-      logLevel: window.VYN_LOG_LEVEL || "warn",
-      publicPath: "/ruffle/",
-      letterbox: "off",
-      warnOnUnsupportedContent: false,
-      openUrlMode: "deny",
-    });
+    if (mode === "runtime") window.vyn = window.vynPage.callable(host, "vyn", ask);
+    host.player = window.vynPage.play(movieUrl);
   };
 
   // A call of the runtime into the movie: an ExternalInterface callback the movie offered.
