@@ -19,6 +19,9 @@ namespace {
 
 constexpr DWORD kWaitMs = 40000;
 
+// The end of a trace, for a failure message: the descriptor alone fills pages.
+std::string tail(const std::string& trace) { return trace.size() > 4000 ? trace.substr(trace.size() - 4000) : trace; }
+
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -54,23 +57,23 @@ TEST_F(As3SampleApp, BothFormsShakeHandsAndHearTheirTimerAndTheirResize) {
     ASSERT_TRUE(app.start(L"\"" + exe + L"\"", dir_,
                           {{L"TMP", temp_}, {L"TEMP", temp_}, {L"VYN_PLAYER_TRACE", tracePath()}}));
     std::string seen = waitForTrace("ScriptLog\ttimer ticked", 2);
-    ASSERT_EQ(seen.find("ScriptFail"), std::string::npos) << seen;
-    ASSERT_EQ(count(seen, "ScriptLog\ttimer ticked"), 2u) << seen;
+    ASSERT_EQ(seen.find("ScriptFail"), std::string::npos) << tail(seen);
+    ASSERT_EQ(count(seen, "ScriptLog\ttimer ticked"), 2u) << tail(seen);
     // Form ids from vyn.hasEI: each form's movie asked once, in the order the forms were made.
-    EXPECT_NE(seen.find("ScriptLog\tform 000000 of [\"main\",\"palette\"]"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("ScriptLog\tform 000001 of [\"main\",\"palette\"]"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("onAppTimer0!}}v{}!0"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("onAppTimer1!}}v{}!0"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("ScriptLog\tform 000000 of [\"main\",\"palette\"]"), std::string::npos) << tail(seen);
+    EXPECT_NE(seen.find("ScriptLog\tform 000001 of [\"main\",\"palette\"]"), std::string::npos) << tail(seen);
+    EXPECT_NE(seen.find("onAppTimer0!}}v{}!0"), std::string::npos) << tail(seen);
+    EXPECT_NE(seen.find("onAppTimer1!}}v{}!0"), std::string::npos) << tail(seen);
 
     // A form event: both windows are given a new size.
     const std::vector<HWND> forms = topLevelWindows(app.id(), L"VYNTARN3WINDOW", true);
     ASSERT_EQ(forms.size(), 2u);
     for (HWND form : forms) SetWindowPos(form, nullptr, 0, 0, 420, 330, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     seen = waitForTrace("ScriptLog\tresized", 2);
-    ASSERT_EQ(seen.find("ScriptFail"), std::string::npos) << seen;
-    EXPECT_EQ(count(seen, "ScriptLog\tresized"), 2u) << seen;
-    EXPECT_NE(seen.find("formname<{z}>main<{!z!}>"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("formname<{z}>palette<{!z!}>"), std::string::npos) << seen;
+    ASSERT_EQ(seen.find("ScriptFail"), std::string::npos) << tail(seen);
+    EXPECT_EQ(count(seen, "ScriptLog\tresized"), 2u) << tail(seen);
+    EXPECT_NE(seen.find("formname<{z}>main<{!z!}>"), std::string::npos) << tail(seen);
+    EXPECT_NE(seen.find("formname<{z}>palette<{!z!}>"), std::string::npos) << tail(seen);
     HWND main = waitForWindow(app.id(), L"VYNTARN3WINDOW", L"ActionScript 3 Sample (resized)", kWaitMs, app.handle());
     EXPECT_NE(main, nullptr) << "the title the movie set after the resize";
 

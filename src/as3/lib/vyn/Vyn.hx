@@ -112,6 +112,26 @@ class Vyn {
 		be read throws a `ReplyError`.
 	**/
 	public static function command(name:String, args:Array<Dynamic>, ?instanceId:String):Dynamic {
+		return run(name, args, instanceId, false);
+	}
+
+	/**
+		The same for a command that answers plain text (a path, a file name): the reply as it
+		arrived, or null for no reply, without reading it as a value.
+	**/
+	public static function commandText(name:String, args:Array<Dynamic>):String {
+		return run(name, args, null, true);
+	}
+
+	/** The arguments up to the last one given: optional ones left out at the end are not sent. **/
+	public static function given(args:Array<Dynamic>):Array<Dynamic> {
+		var count = args.length;
+		while (count > 0 && args[count - 1] == null)
+			count--;
+		return args.slice(0, count);
+	}
+
+	static function run(name:String, args:Array<Dynamic>, instanceId:String, plain:Bool):Dynamic {
 		var list = new Array<Dynamic>();
 		if (instanceId != null)
 			list.push(instanceId);
@@ -123,21 +143,21 @@ class Vyn {
 		if (list.length > 0 && (last == SYNC || last == ASYNC))
 			list.pop();
 		if (synchronous)
-			return send(name, list, special);
+			return send(name, list, special || plain);
 		var callback:Dynamic = null;
 		if (list.length > 0 && Dyn.isFunction(list[list.length - 1]))
 			callback = list.pop();
 		Dyn.later(function() {
-			var value = send(name, list, special);
+			var value = send(name, list, special || plain);
 			if (callback != null)
 				Dyn.call(null, callback, [value]);
 		});
 		return null;
 	}
 
-	static function send(name:String, list:Array<Dynamic>, special:Bool):Dynamic {
+	static function send(name:String, list:Array<Dynamic>, asText:Bool):Dynamic {
 		var reply:Dynamic = ExternalInterface.call(name, formId, Wire.argumentText(list));
-		if (special)
+		if (asText)
 			return reply == null ? null : Wire.text(reply);
 		var value = readReply(reply);
 		if (name == "vyn.Application.createForm")
