@@ -21,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -28,12 +30,14 @@
 #include <vector>
 
 #include "bridge/command_executor.h"
+#include "bridge/event_calls.h"
 #include "bridge/movie_delivery.h"
 #include "bridge/platform_services.h"
 #include "bridge/text_rules.h"
 #include "bridge/value_utils.h"
 #include "forms/form_events.h"
 #include "modules/module_registry.h"
+#include "modules/script_interface.h"
 #include "modules/simple_method.h"
 #include "payload/text.h"
 #include "sdk/null_form.h"
@@ -58,6 +62,18 @@ void emit(const json& message) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+}
+
+// The row of a built-in module's method in the runtime's list, so that a stand-in method has the
+// real one's name, the arguments it needs and its answer with fewer.
+const vyn::api::Method& listed(const wchar_t* module, const wchar_t* method) {
+    const vyn::api::Module* found = vyn::api::findModule(module);
+    const vyn::api::Method* row = found ? vyn::api::findMethod(*found, method) : nullptr;
+    if (row == nullptr) {
+        std::fprintf(stderr, "vyn_movie_host: the list has no method %ls.%ls\n", module, method);
+        std::exit(3);
+    }
+    return *row;
 }
 
 // A form whose movie is the page's: what the runtime sends into it goes out as a line.
@@ -114,24 +130,21 @@ class FakeApplication : public vyn::RuntimeModule {
 public:
     explicit FakeApplication(Forms& forms) : RuntimeModule(L"tests", L"1.0.0", L"vyn.Application"), forms_(forms) {}
     bool registerMethods() override {
-        addMethod(new SimpleMethod(L"settitle", 1, [](FormInterface&, const Arguments& a) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"settitle"), [](FormInterface&, const Arguments& a) {
             emit({{"title", utf8(a[0])}});
             return std::wstring();
         }));
-        addMethod(new SimpleMethod(L"getFormNames", 0, [this](FormInterface&, const Arguments&) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"getFormNames"), [this](FormInterface&, const Arguments&) {
             std::wstring names;
             for (const auto& form : forms_.owned) names += (names.empty() ? L"" : L"|") + form->name;
             return vyn::bridge::arrayText(names, L"|");
         }));
-        addMethod(new SimpleMethod(
-            L"createForm", 7,
-            [this](FormInterface&, const Arguments& a) {
-                if (forms_.registry.findFormByName(a[0]) != nullptr) return std::wstring(L"false");
-                forms_.add(a[0], a[1] == L"transparent");
-                return std::wstring(L"true");
-            },
-            L"false"));
-        addMethod(new SimpleMethod(L"exitWithCode", 1, [](FormInterface&, const Arguments& a) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"createForm"), [this](FormInterface&, const Arguments& a) {
+            if (forms_.registry.findFormByName(a[0]) != nullptr) return std::wstring(L"false");
+            forms_.add(a[0], a[1] == L"transparent");
+            return std::wstring(L"true");
+        }));
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"exitWithCode"), [](FormInterface&, const Arguments& a) {
             emit({{"exitWithCode", utf8(a[0])}});
             return std::wstring();
         }));
@@ -143,22 +156,30 @@ private:
     Forms& forms_;
 };
 
-// vyn.Application.Timer for a page: timers tick when the test says so, and each tick is
-// delivered as the runtime's timer delivers it.
+// Both calls of an event, in the event's order.
+void deliver(FormInterface& form, const vyn::bridge::EventCalls& calls) {
+    const vyn::bridge::EventCall& first = calls.order == vyn::api::EventOrder::HandlerThenRecord ? calls.handler : calls.record;
+    const vyn::bridge::EventCall& second = &first == &calls.handler ? calls.record : calls.handler;
+    vyn::bridge::deliverToMovie(form, first.function, first.argumentText, first.delimiter);
+    vyn::bridge::deliverToMovie(form, second.function, second.argumentText, second.delimiter);
+}
+
+// vyn.Application.Timer for a page: timers tick when the test says so, and each tick raises the
+// timer event of the runtime's list.
 class FakeTimer : public vyn::RuntimeModule {
 public:
     explicit FakeTimer(vyn::ModuleRegistry& registry)
         : RuntimeModule(L"tests", L"1.0.0", L"vyn.Application.Timer"), registry_(registry) {}
     bool registerMethods() override {
-        addMethod(new SimpleMethod(L"start", 3, [this](FormInterface& form, const Arguments& a) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application.Timer", L"start"), [this](FormInterface& form, const Arguments& a) {
             timers_[a[0]] = Timer{form.getId(), 0, a[2] != L"false"};
             return std::wstring();
         }));
-        addMethod(new SimpleMethod(L"stop", 1, [this](FormInterface&, const Arguments& a) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application.Timer", L"stop"), [this](FormInterface&, const Arguments& a) {
             timers_.erase(a[0]);
             return std::wstring();
         }));
-        addMethod(new SimpleMethod(L"stopAll", 0, [this](FormInterface&, const Arguments&) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application.Timer", L"stopAll"), [this](FormInterface&, const Arguments&) {
             timers_.clear();
             return std::wstring();
         }));
@@ -171,11 +192,8 @@ public:
             const std::wstring& id = it->first;
             Timer& timer = it->second;
             const std::wstring count = std::to_wstring(timer.count++);
-            if (FormInterface* form = registry_.findForm(timer.formId)) {
-                vyn::bridge::deliverToMovie(*form, L"onAppTimer" + id, count, L"@~~@}{~@~@}{~");
-                vyn::bridge::deliverToMovie(*form, L"vyn.__dispatchEvent",
-                                            L"Timer" + id + L"{}Application.Timer{}{}count<{z}>" + count, L"{}");
-            }
+            if (FormInterface* form = registry_.findForm(timer.formId))
+                deliver(*form, vyn::bridge::eventCalls(*vyn::api::findEvent(L"Timer"), {count}, {count}, id));
             it = timer.repeat ? std::next(it) : timers_.erase(it);
         }
     }
@@ -193,12 +211,25 @@ private:
 // An extension-like module, named in the descriptor as every extension is: `echo` answers its
 // first argument as the reply (the movie chooses the reply text), `args` answers the arguments it
 // received as a list.
+class EchoMethod : public vyn::ModuleMethod {
+public:
+    EchoMethod(const wchar_t* name, std::function<std::wstring(const Arguments&)> body) : name_(name), body_(body) {}
+    const std::wstring& invoke(FormInterface&, const Arguments& arguments) override {
+        return setResult(body_(arguments));
+    }
+    std::wstring name() const override { return name_; }
+
+private:
+    std::wstring name_;
+    std::function<std::wstring(const Arguments&)> body_;
+};
+
 class EchoModule : public vyn::RuntimeModule {
 public:
     EchoModule() : RuntimeModule(L"tests", L"1.0.0", L"vyn.Extensions.Echo") {}
     bool registerMethods() override {
-        addMethod(new SimpleMethod(L"echo", 1, [](FormInterface&, const Arguments& a) { return a[0]; }));
-        addMethod(new SimpleMethod(L"args", 0, [](FormInterface&, const Arguments& a) {
+        addMethod(new EchoMethod(L"echo", [](const Arguments& a) { return a.empty() ? std::wstring() : a[0]; }));
+        addMethod(new EchoMethod(L"args", [](const Arguments& a) {
             std::wstring list = L"[";
             for (size_t i = 0; i < a.size(); ++i) {
                 std::wstring element = a[i];
@@ -211,11 +242,6 @@ public:
     }
     void pulse() override {}
 };
-
-void deliver(FormInterface& form, const vyn::forms::EventCalls& calls) {
-    vyn::bridge::deliverToMovie(form, calls.handler.function, calls.handler.argumentText, calls.handler.delimiter);
-    vyn::bridge::deliverToMovie(form, calls.record.function, calls.record.argumentText, calls.record.delimiter);
-}
 
 // Raises what the test asks for; false when the request names nothing known.
 bool control(const json& message, vyn::ModuleRegistry& registry, FakeTimer& timer) {
