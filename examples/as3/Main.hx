@@ -36,18 +36,17 @@ class Main extends Sprite {
 			say("No runtime answered: this movie plays inside a packaged vyn application.");
 			return;
 		}
-		var v:Dynamic = Vyn.vyn;
 		var form:String = Vyn.thisForm.__id;
-		var names:Array<String> = v.Application.getFormNames();
+		var names = vyn.Application.getFormNames();
 		say("This is form \"" + form + "\" (id " + Vyn.formId + ") of " + names.length + ": " + names.join(", ") + ".");
 		if (form != "main")
 			return;
-		v.Application.settitle("ActionScript 3 Sample");
-		v.Application.Timer.start(1, 1000, true);
+		vyn.Application.settitle("ActionScript 3 Sample");
+		vyn.Application.Timer.start(1, 1000, true);
 		// Every form event record reaches the listeners of vyn.Application.
-		v.Application.addEventListener("FormResize", function(event:Dynamic) {
+		vyn.Application.addEventListener(vyn.Events.FormResize, function(event:Dynamic) {
 			say("Resized to " + event.width + " x " + event.height + ".");
-			v.Application.settitle("ActionScript 3 Sample (" + event.width + " x " + event.height + ")");
+			vyn.Application.settitle("ActionScript 3 Sample (" + event.width + " x " + event.height + ")");
 		});
 	}
 

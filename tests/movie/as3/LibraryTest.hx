@@ -94,20 +94,21 @@ class LibraryTest {
 		same("forms", "a transparent form", v.Forms.palette.__id, "palette");
 		same("forms", "createForm answers", v.Application.createForm("child", "standard", "child.swf", 0, 0, 100, 100), true);
 		same("forms", "a new form appears under Forms", v.Forms.child.__id, "child");
-		same("forms", "form names as a list", v.Application.getFormNames(), ["main", "palette", "child"]);
+		same("forms", "form names as a list, typed", vyn.Application.getFormNames(), ["main", "palette", "child"]);
 	}
 
 	// --- calls: arguments as the runtime receives them -----------------------------------------
 
 	function calls() {
 		var v:Dynamic = Vyn.vyn;
-		v.Application.settitle(TITLE);
+		vyn.Application.settitle(TITLE);
 		same("call", "each kind of argument as the runtime decodes it",
 			v.Extensions.Echo.args("a,b", 5, 2.5, true, [1, 2], "x&y", "", "q\"q", "<{tarn}>", TITLE),
 			["a,b", "5", "2.5", "true", "1,2", "x&y", "", "q\"q", "<{tarn}>", TITLE]);
 		same("call", "no arguments", v.Extensions.Echo.args(), []);
 		same("call", "typed command entry", Vyn.command("vyn.Extensions.Echo.args", ["z"]), ["z"]);
 		same("call", "handshake command with SYNC answers text", v.initppsv(Vyn.SYNC), "invalid");
+		same("call", "a plain-text answer through the typed declaration", vyn.Application.getpath(), "C:\\Apps\\demo.exe");
 		// A getset property writes through set + name and reads through get + name, which the
 		// Application module does not have: the runtime's message and no value.
 		v.Application.title = "by property";
@@ -154,6 +155,15 @@ class LibraryTest {
 		return "no error";
 	}
 
+	static function pathError():String {
+		try {
+			Vyn.vyn.Application.getpath();
+		} catch (e:ReplyError) {
+			return e.name + ": " + e.message + " at " + e.at;
+		}
+		return "no error";
+	}
+
 	// The way most Haxe code catches: through haxe.Exception, which asks the player for a stack.
 	static function caught(text:String):String {
 		try {
@@ -171,6 +181,7 @@ class LibraryTest {
 		same("errors", "text after the value", replyError("1 2"), "ReplyError: Syntax error at 2");
 		same("errors", "unterminated text", replyError("\"abc"), "ReplyError: Bad string at 4");
 		same("errors", "the movie goes on after a caught error", replyError("7"), "no error");
+		same("errors", "a plain-text answer does not read as a value", pathError(), "ReplyError: Syntax error at 0");
 		same("errors", "missing method: no value", Vyn.vyn.Application.noSuchMethod(1), null);
 		same("errors", "missing module: no value", Vyn.command("vyn.Nothing.here", []), null);
 	}
@@ -205,12 +216,12 @@ class LibraryTest {
 		v.Application.addEventListener("FormResize", removed);
 		v.Application.removeEventListener("FormResize", removed);
 		v.Application.addEventListener("DragDrop", {DragDrop: function(e:Dynamic) event(["object listener", e.type, e.files])});
-		v.Application.Timer.addEventListener("Timer3", function(e:Dynamic) event(["Timer listener", e.type, e.count]));
+		vyn.Application.Timer.addEventListener(vyn.Events.Timer + "3", function(e:Dynamic) event(["Timer listener", e.type, e.count]));
 		v.Extensions.Echo.addEventListener("Echoed", function(e:Dynamic) event(["extension listener", e.type, e.what]));
 		Vyn.thisForm.onMoved = function(e:Dynamic) event(["form onMoved", e.x]);
 		Vyn.functions.globalOnly = function(a:String) event(["Vyn.functions.globalOnly", a]);
 		Vyn.functions.helpers = {greet: function(a:String, b:String) event(["helpers.greet", a, b])};
-		v.Application.Timer.start(3, 100, true);
+		vyn.Application.Timer.start(3, 100, true);
 	}
 
 	// The runtime calls these by name with the handler arguments, all texts.

@@ -124,8 +124,8 @@ struct Forms {
 };
 
 // vyn.Application for a page: the methods of the runtime's module that a movie test needs, with
-// the same names and answers (settitle, getFormNames, createForm), and exitWithCode, which is
-// only written out. Like the runtime's module it has no gettitle.
+// the same names and answers (settitle, getFormNames, createForm, getpath), and exitWithCode,
+// which is only written out. Like the runtime's module it has no gettitle.
 class FakeApplication : public vyn::RuntimeModule {
 public:
     explicit FakeApplication(Forms& forms) : RuntimeModule(L"tests", L"1.0.0", L"vyn.Application"), forms_(forms) {}
@@ -143,6 +143,10 @@ public:
             if (forms_.registry.findFormByName(a[0]) != nullptr) return std::wstring(L"false");
             forms_.add(a[0], a[1] == L"transparent");
             return std::wstring(L"true");
+        }));
+        // Like the runtime's: the executable's path as plain text, not in the value notation.
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"getpath"), [](FormInterface&, const Arguments&) {
+            return std::wstring(L"C:\\Apps\\demo.exe");
         }));
         addMethod(new SimpleMethod(listed(L"vyn.Application", L"exitWithCode"), [](FormInterface&, const Arguments& a) {
             emit({{"exitWithCode", utf8(a[0])}});
