@@ -27,17 +27,29 @@ public:
     explicit ModalProbe(ModuleRegistry*& registry)
         : RuntimeModule(L"tests", L"1.0.0", L"vyn.Test"), registry_(registry) {}
     bool registerMethods() override {
-        addMethod(new SimpleMethod(L"showModal", 2, [this](FormInterface&, const SimpleMethod::Arguments& a) {
-            FormInterface* form = registry_->findFormByName(a[0]);
-            if (!form) return std::wstring(L"no form");
-            player::runMovieScript(static_cast<forms::Form*>(form)->playerWindow(), a[1].c_str());
-            return L"modal result: " + form->showModal();
-        }));
+        addMethod(new ShowModal(registry_));
         return true;
     }
     void pulse() override {}
 
 private:
+    // Not a method of the runtime's list, so a method class of its own rather than a SimpleMethod.
+    class ShowModal : public ModuleMethod {
+    public:
+        explicit ShowModal(ModuleRegistry*& registry) : registry_(registry) {}
+        std::wstring name() const override { return L"showModal"; }
+        const std::wstring& invoke(FormInterface&, const std::vector<std::wstring>& a) override {
+            if (a.size() < 2) return setResult(L"");
+            FormInterface* form = registry_->findFormByName(a[0]);
+            if (!form) return setResult(L"no form");
+            player::runMovieScript(static_cast<forms::Form*>(form)->playerWindow(), a[1].c_str());
+            return setResult(L"modal result: " + form->showModal());
+        }
+
+    private:
+        ModuleRegistry*& registry_;
+    };
+
     ModuleRegistry*& registry_;
 };
 
