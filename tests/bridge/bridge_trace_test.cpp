@@ -124,15 +124,19 @@ TEST_F(BridgeTraceTest, CallsIntoMoviesWithTheirTransport) {
     callMovieFunction(main, L"balloonClicked", L"a|b", L"|");
     main.senderResult = false;
     deliverToMovie(main, L"onAppExit", L"true", L"@");
-    ASSERT_EQ(lines.size(), 5u) << all();
+    // A record reaches an ActionScript 3 movie twice: on the call variable and through its
+    // event callback.
+    ASSERT_EQ(lines.size(), 6u) << all();
     EXPECT_EQ(field(lines[0], "transport"), "\"callVariable\"");
     EXPECT_EQ(field(lines[0], "arguments"), "[\"main\",\"800\",\"600\"]");
     EXPECT_EQ(field(lines[1], "transport"), "\"eventCallback\"");
     EXPECT_EQ(field(lines[2], "transport"), "\"callVariable\"");
     EXPECT_EQ(field(lines[2], "arguments"), "[\"FormResize\",\"Application\",\"\",\"w<{z}>1\"]");
-    EXPECT_EQ(field(lines[3], "transport"), "\"invoke\"");
-    EXPECT_EQ(field(lines[3], "function"), "\"balloonClicked\"");
-    EXPECT_EQ(field(lines[4], "ok"), "false");
+    EXPECT_EQ(field(lines[3], "transport"), "\"eventCallback\"");
+    EXPECT_EQ(field(lines[3], "function"), "\"vyn.__dispatchEvent\"");
+    EXPECT_EQ(field(lines[4], "transport"), "\"invoke\"");
+    EXPECT_EQ(field(lines[4], "function"), "\"balloonClicked\"");
+    EXPECT_EQ(field(lines[5], "ok"), "false");
     for (const std::string& line : lines) EXPECT_EQ(field(line, "what"), "\"delivered\"") << line;
 }
 
