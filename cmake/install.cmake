@@ -42,7 +42,25 @@ if(DEFINED VYN_AS3_GENERATED_DIR)
   install(DIRECTORY ${VYN_AS3_GENERATED_DIR}/ DESTINATION as3/haxe OPTIONAL FILES_MATCHING PATTERN "*.hx")
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/as3-library.md DESTINATION docs OPTIONAL)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/as3 DESTINATION examples OPTIONAL)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/as3 DESTINATION examples OPTIONAL
+        PATTERN CMakeLists.txt EXCLUDE PATTERN build.hxml EXCLUDE)
+# The sample's Haxe build in the source tree reads the sources there; the download's reads the SWC
+# beside it.
+if(EXISTS ${PROJECT_SOURCE_DIR}/examples/as3/Main.hx)
+  file(WRITE ${PROJECT_BINARY_DIR}/download-as3-build.hxml
+"# Builds sample.swf beside project.json (haxe build.hxml) against the library of this download.
+-swf-lib ../../as3/vyn.swc
+-main Main
+-swf sample.swf
+-swf-version 10
+-swf-header 640:480:24:203060
+")
+  install(FILES ${PROJECT_BINARY_DIR}/download-as3-build.hxml DESTINATION examples/as3 RENAME build.hxml)
+endif()
+# The sample's movie, which its project file names beside it: without it the sample does not pack.
+if(DEFINED VYN_AS3_SAMPLE_SWF)
+  install(FILES ${VYN_AS3_SAMPLE_SWF} DESTINATION examples/as3 OPTIONAL)
+endif()
 
 # The extension guide and the sample extension library, with the extension loader.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/extensions.md DESTINATION extensions OPTIONAL)

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "e2e_paths.h"
+#include "pack.h"
 #include "payload/file_io.h"
+#include "payload/text.h"
 #include "process_driver.h"
 #include "scripted_movie.h"
 #include "test_files.h"
@@ -25,6 +27,7 @@ constexpr DWORD kWaitMs = 30000;
 constexpr DWORD kExitFailed = static_cast<DWORD>(-1);
 
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string toUtf8(const std::wstring& text) { return payload::toUtf8(payload::fromWide(text)); }
 
 // A minimal SWF of a version.
 std::string movie(uint8_t version) {
@@ -126,7 +129,18 @@ TEST_F(PackagedApp, WithoutPayloadOrCompanionStartUpFailsSilently) {
 
 TEST_F(PackagedApp, APackageWithoutFormsEndsAtOnceWithMinusOne) {
     // Nothing could ever close such an application: it would stay as a process without a window.
-    const std::wstring exe = pack("formless", R"({"applicationTitle": "Formless", "forms": []})");
+    // vynpack refuses to make one, so the payload is written here without its check: the runtime
+    // must refuse it all the same (a payload from an older builder, or one made by hand).
+    vyn::pack::Project project;
+    std::string error;
+    ASSERT_TRUE(vyn::pack::parseProject(R"({"applicationTitle": "Formless",
+        "forms": [{"name": "main", "width": 160, "height": 100, "movie": "v9.swf"}]})",
+                                   toUtf8(root_), "formless.json", project, error))
+        << error;
+    project.settings.forms.clear();
+    const std::wstring exe = dir_ + L"\\formless.exe";
+    std::vector<std::string> notes;
+    ASSERT_TRUE(vyn::pack::writePackage(project, toUtf8(hostPath(VYN_RUNTIME_PATH)), toUtf8(exe), notes, error)) << error;
     Process app;
     ASSERT_TRUE(launch(app, exe));
     bool sawWindow = true;

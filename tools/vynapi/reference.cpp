@@ -195,6 +195,17 @@ const char* transportWords(Transport transport) {
     return "";
 }
 
+// How a call reaches a movie of a kind, the second way included where there is one.
+std::string deliveryWords(const std::wstring& function, bool flash9) {
+    std::string words = transportWords(bridge::deliveryTransport(function, flash9));
+    if (bridge::alsoThroughEventCallback(function, flash9))
+        words += std::string(", and also ") + transportWords(Transport::EventCallback) +
+                 " with one text, the function's name and the record's parts joined by `!}}v{}!`: an ActionScript 3 "
+                 "movie cannot read the variable, and its library makes the record into an event object for "
+                 "the listeners";
+    return words;
+}
+
 const char* computedWords(ValueSource source) {
     switch (source) {
     case ValueSource::ApplicationPath:
@@ -312,9 +323,16 @@ ordered_json methodJson(const api::Method& method) {
             {"secretResult", method.secretResult}};
 }
 
+// The second way a call also reaches a movie, if any.
+ordered_json alsoJson(const std::wstring& function, bool flash9) {
+    if (!bridge::alsoThroughEventCallback(function, flash9)) return nullptr;
+    return transportName(Transport::EventCallback);
+}
+
 ordered_json deliveryJson(const std::wstring& function) {
     return {{"bridged", transportName(bridge::deliveryTransport(function, false))},
-            {"flash9", transportName(bridge::deliveryTransport(function, true))}};
+            {"flash9", transportName(bridge::deliveryTransport(function, true))},
+            {"also", {{"bridged", alsoJson(function, false)}, {"flash9", alsoJson(function, true)}}}};
 }
 
 ordered_json eventJson(const api::Event& event) {
@@ -470,8 +488,9 @@ std::string indexPage() {
         "                                        \"field\": the record field with the same value | null, \"text\" } "
         "],\n"
         "                \"recordFields\": [ { \"name\", \"kind\", \"constant\": text | null, \"text\" } ],\n"
-        "                \"delivery\": { \"handler\": { \"bridged\": transport, \"flash9\": transport },\n"
-        "                              \"record\":  { \"bridged\": transport, \"flash9\": transport } } } ],\n"
+        "                \"delivery\": { \"handler\" | \"record\": { \"bridged\": transport, \"flash9\": transport,\n"
+        "                                 \"also\": { \"bridged\": transport | null,\n"
+        "                                           \"flash9\": transport | null } } } } ],\n"
         "  \"transports\": { \"callVariable\" | \"eventCallback\" | \"invoke\": what it is },\n"
         "  \"classes\": [ { \"path\": \"Application.Timer\", \"entry\": the descriptor's own spelling (\"@Forms\"),\n"
         "                 \"instance\": bool, \"form\": \"long\" | \"short\",\n"
@@ -558,10 +577,8 @@ std::string eventsPage() {
            ": the bridge calls the function of the root timeline, or the global one | " +
            transportWords(bridge::deliveryTransport(anyHandler, true)) +
            " with one text: the function's name and the arguments, joined by `!}}v{}!` |\n";
-    out += std::string("| record call | ") +
-           transportWords(bridge::deliveryTransport(bridge::kDispatchEventFunction, false)) + " | " +
-           transportWords(bridge::deliveryTransport(bridge::kDispatchEventFunction, true)) +
-           ", which an ActionScript 3 movie cannot read: it learns the event from the handler call |\n";
+    out += std::string("| record call | ") + deliveryWords(bridge::kDispatchEventFunction, false) + " | " +
+           deliveryWords(bridge::kDispatchEventFunction, true) + " |\n";
     out +=
         "\n"
         "The handler arguments travel as one text joined by the event's delimiter, and arrive as\n"
