@@ -440,8 +440,11 @@ TEST_F(PackagedApp, AKilledApplicationsWorkspaceIsRemovedByTheNextStartAndRunnin
     EXPECT_TRUE(exists(older + L"\\~swd1.swf"));
     std::vector<std::wstring> running = workspaces();
     EXPECT_EQ(running.size(), 3u) << "the older workspace and one for each running application";
-    for (const std::wstring& w : running)
-        if (w != older) EXPECT_TRUE(exists(w + L"\\~swd1.dat")) << narrow(w);
+    for (const std::wstring& w : running) {
+        if (w != older) {
+            EXPECT_TRUE(exists(w + L"\\~swd1.dat")) << narrow(w);
+        }
+    }
 
     EXPECT_EQ(closeMainForm(first, firstMain), std::optional<DWORD>(0));
     EXPECT_EQ(closeMainForm(second, secondMain), std::optional<DWORD>(0));

@@ -91,12 +91,14 @@ download)
   if [ -f "$top/runtime/i686/vynrt.exe" ]; then
     timeout 120 "$wine" ../../vynpack.exe build download-sample.json --arch i686 -o download-sample32.exe >"$tmp/b32.txt" 2>&1 ||
       fail "vynpack.exe build --arch i686: $(cat "$tmp/b32.txt")"
-    timeout 60 "$wine" ../../vynpack.exe inspect download-sample32.exe | tr -d '\r' | grep -q '"machine": "x86"' ||
-      fail "--arch i686 did not take the i686 runtime"
+    # (Into a file first: grep -q leaving early would make the writer of a pipeline fail.)
+    timeout 60 "$wine" ../../vynpack.exe inspect download-sample32.exe | tr -d '\r' >"$tmp/inspect32.txt"
+    grep -q '"machine": "x86"' "$tmp/inspect32.txt" ||
+      fail "--arch i686 did not take the i686 runtime: $(head -c 600 "$tmp/inspect32.txt")"
   else
     timeout 120 "$wine" ../../vynpack.exe build download-sample.json --arch i686 -o download-sample32.exe >"$tmp/b32.txt" 2>&1 &&
       fail "--arch i686 without its runtime succeeded"
-    tr -d '\r' <"$tmp/b32.txt" | grep -qF 'runtime\i686\vynrt.exe' || fail "the error does not say where it looked: $(cat "$tmp/b32.txt")"
+    grep -qF 'runtime\i686\vynrt.exe' "$tmp/b32.txt" || fail "the error does not say where it looked: $(cat "$tmp/b32.txt")"
   fi
 
   VYN_PLAYER_TRACE=$(winpath "$tmp")\\started.txt "$wine" ./download-sample.exe &
