@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,6 +103,7 @@ protected:
             registry_->registerModule(module->name, module);
         }
         app_ = std::make_unique<app::Application>(*registry_);
+        if (beforeStart_) beforeStart_(*app_);
         return app_->startWithSettings(GetModuleHandleW(nullptr), std::move(settings));
     }
 
@@ -123,6 +125,8 @@ protected:
     TraceLog trace_;
     // Modules a test adds in the place of an extension library's, owned by the test.
     std::vector<RuntimeModule*> extensionModules_;
+    // Runs on the application object before it starts (a test's seams go in here).
+    std::function<void(app::Application&)> beforeStart_;
 };
 
 }  // namespace vyn::testing
