@@ -17,16 +17,11 @@ namespace {
 
 constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
 
-// A menu bar with one empty popup, which the menus of the movie fill.
-HMENU newMenuBar() {
-    HMENU bar = CreateMenu();
-    if (bar) AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"");
-    return bar;
-}
-
 }  // namespace
 
 Application::Application(ModuleRegistry& registry) : registry_(registry) {
+    // The tray and context items are numbered by the main form's counter, as its own items are.
+    menus_.setIdSource([this] { return mainForm_ ? mainForm_->menus().takeItemId() : -1; });
     trace_.mark(L"application object");
     comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
     trace_.mark(L"COM");
@@ -126,10 +121,7 @@ bool Application::writeExtensionImages() { return true; }
 // modules without pulses, which does not stop the application.
 void Application::loadExtensionsAndStartCommandThread() { bridge::startCommandThread(registry_); }
 
-void Application::createMenus() {
-    mainMenu_.reset(newMenuBar());
-    secondMenu_.reset(newMenuBar());
-}
+void Application::createMenus() { menus_.create(); }
 
 // The built-in modules in their fixed order; Kiosk and Screensaver are registered only in their
 // modes.
@@ -152,8 +144,10 @@ bool Application::registerBuiltInModules() {
     return vyn::registerBuiltInModules(registry_, settings_.applicationMode, builtIn);
 }
 
-// The tray icon is added here (trayIconAtStart) once the tray exists.
-void Application::addTrayIconAtStart() {}
+// The icon only: no form is shown or hidden for it.
+void Application::addTrayIconAtStart() {
+    if (settings_.trayIconAtStart) showTrayIcon();
+}
 
 // The DirectDraw object itself is made when a module first asks for it (DisplayModeService).
 bool Application::initialiseDisplayModes() {
@@ -299,7 +293,8 @@ void Application::shutdown() {
     // No timer may tick into a form that is going away.
     stopTimers();
 
-    // The tray icon is removed here, and once more after the forms, once the tray exists.
+    // While its window is there to name it.
+    tray_.remove();
 
     // In list order: the main form first; its window takes the modules down as it goes. The
     // forms leave the list and the table before any of them goes, so that nothing that runs
@@ -312,9 +307,10 @@ void Application::shutdown() {
 
     // Everything the movie locked is given back before the library goes.
     lockingLibrary_.release();
+    // An icon a form's last messages put back goes too.
+    tray_.remove();
     hiddenOwnerWindow_.reset();
-    mainMenu_.reset();
-    secondMenu_.reset();
+    menus_.destroy();
     kit_.reset();
     registry_.stopCommandThread();
     workspaceSweep_.stop();
@@ -336,6 +332,8 @@ void Application::mainFormClosed() { PostMessageW(nullptr, WM_NULL, 0, 0); }
 
 void Application::mainWindowDestroyed() {
     shuttingDown_ = true;
+    // The icon belongs to the window that is going.
+    tray_.remove();
     mainFormClosed();
     stopTimers();
     registry_.stopCommandThread();
@@ -367,18 +365,30 @@ std::vector<HWND> Application::formWindows() {
     return windows;
 }
 
-void Application::minimize(int32_t formId) {
-    // Hiding the main form in the tray (minimizeToTray_) comes with the tray icon; until then
-    // every form is minimised in place, the flag set or not. The main form's own minimise already follows its FormMinimize with
-    // AppMinimize; raising it once more here would hand the movie the same event twice.
+void Application::minimize(int32_t formId) { minimizeForms(formId); }
+
+bool Application::minimizeForms(int32_t formId) {
+    // The main form's own minimise already follows its FormMinimize with AppMinimize; raising it
+    // once more here would hand the movie the same event twice.
     bool mainFormRaised = false;
-    if (formId != 0) {
+    const bool intoTray = minimizeToTray_ && mainForm_ && mainForm_->getWindow();
+    if (intoTray) {
+        // Whichever form asked: the application hides in the tray.
+        HWND window = mainForm_->getWindow();
+        if (tray_.placeForHiding(window, instance_)) {
+            ShowWindow(window, SW_MINIMIZE);
+            ShowWindow(window, SW_HIDE);
+        } else {
+            util::showMessage(L"Unable to Set Tray Icon", L"ERROR", util::kButtonsOk);
+        }
+    } else if (formId != 0) {
         if (FormInterface* form = registry_.findForm(formId)) form->minimize();
     } else if (mainForm_) {
         mainForm_->minimize();
         mainFormRaised = true;
     }
     if (mainForm_ && !mainFormRaised) mainForm_->raiseAppMinimize();
+    return intoTray;
 }
 
 void Application::restoreAll() {
@@ -409,12 +419,56 @@ int Application::showMessage(const std::wstring& text, const std::wstring& capti
     return util::showMessage(text, caption, kind);
 }
 
-// The tray icon, its menu and the context menu are not part of the runtime yet; their messages
-// and requests arrive here and are dropped until they are.
-void Application::trayMessage(forms::Form&, WPARAM, LPARAM) {}
-void Application::showContextMenu(int, int) {}
-void Application::menuItemChosen(forms::Form&, int) {}
-void Application::menuBarOpening(forms::Form&, HMENU) {}
+// ----- The tray icon and the menus ---------------------------------------------------------------
+
+void Application::showTrayIcon() {
+    if (mainForm_ && mainForm_->getWindow()) tray_.add(mainForm_->getWindow(), instance_, settings_, workspace_.path());
+}
+
+// The main form's window receives the icon's notifications.
+void Application::trayMessage(forms::Form& form, WPARAM wParam, LPARAM lParam) {
+    switch (TrayIcon::requestOf(wParam, lParam)) {
+    case TrayIcon::Request::Restore:
+        SendMessageW(form.getWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        break;
+    case TrayIcon::Request::OpenMenu: {
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        showTrayMenu(cursor.x, cursor.y);
+        break;
+    }
+    case TrayIcon::Request::Nothing:
+        break;
+    }
+}
+
+// A menu without an item to show is not opened: it would only take the foreground.
+void Application::showTrayMenu(int screenX, int screenY) {
+    if (mainForm_ && menus_.showsAnItem(forms::MenuKind::Tray))
+        menus_.show(forms::MenuKind::Tray, mainForm_->getWindow(), screenX, screenY);
+}
+
+bool Application::contextMenuShows() {
+    return mainForm_ && menus_.contextMenuEnabled() && menus_.showsAnItem(forms::MenuKind::Context);
+}
+
+void Application::showContextMenu(int screenX, int screenY) {
+    if (contextMenuShows()) menus_.show(forms::MenuKind::Context, mainForm_->getWindow(), screenX, screenY);
+}
+
+void Application::menuItemChosen(forms::Form& form, int itemId) {
+    // Copies: the movie may change the menus while it handles the event.
+    if (const forms::MenuItem* item = form.menus().item(itemId)) form.raiseMenuEvent(forms::MenuItem(*item));
+    // The tray and context menus are owned by the main form's window, so their commands arrive
+    // there only; another form's own item with an equal id is not theirs.
+    if (&form != mainForm_) return;
+    if (const forms::MenuItem* item = menus_.item(forms::MenuKind::Tray, itemId))
+        form.raiseMenuEvent(forms::MenuItem(*item));
+    if (const forms::MenuItem* item = menus_.item(forms::MenuKind::Context, itemId))
+        form.raiseMenuEvent(forms::MenuItem(*item));
+}
+
+void Application::menuBarOpening(forms::Form& form, HMENU) { form.rebuildMenuBar(); }
 
 void Application::formPainted(forms::Form& form) {
     if (&form != mainForm_ || paintedMainForm_) return;

@@ -13,7 +13,9 @@
 
 #include "app/display_mode_service.h"
 #include "app/startup_trace.h"
+#include "app/tray_icon.h"
 #include "forms/form.h"
+#include "forms/menus.h"
 #include "app_modules/application_module.h"
 #include "app_modules/application_services.h"
 #include "app_modules/kiosk_module.h"
@@ -115,8 +117,10 @@ public:
     util::Workspace& workspace() { return workspace_; }
     const std::vector<std::unique_ptr<forms::Form>>& forms() const { return forms_; }
     HWND hiddenOwnerWindow() const { return hiddenOwnerWindow_.get(); }
-    HMENU mainMenu() const { return mainMenu_.get(); }
-    HMENU secondMenu() const { return secondMenu_.get(); }
+    forms::ApplicationMenus& menus() { return menus_; }
+    const TrayIcon& tray() const { return tray_; }
+    // Puts a recorder in front of the shell's tray (tests); null puts the shell back.
+    void setTrayShell(TrayShell shell, void* context) { tray_.setShell(shell, context); }
     bool screensaverMode() const { return screensaverMode_; }
     bool kioskMode() const { return kioskMode_; }
     int32_t exitCode() const { return exitCode_; }
@@ -128,8 +132,8 @@ public:
     // The built-in modules that work with windows, once start-up has registered them (else null).
     modules::ApplicationModule* applicationModule() const { return applicationModule_.get(); }
     modules::TimerModule* timerModule() const { return timerModule_.get(); }
-    // The movie function that a click on a balloon tip calls.
-    void setBalloonCallback(const std::wstring& name) { balloonCallback_ = name; }
+    // The tray icon's menu, at a screen point.
+    void showTrayMenu(int screenX, int screenY);
 
 private:
     // The steps of start-up, in their order; each that can fail says so by its result.
@@ -150,6 +154,8 @@ private:
     bool stepDone(const wchar_t* step, bool result = true);
 
     forms::FormServices formServices();
+    // minimize; true when the forms went into the tray (or the tray refused the icon).
+    bool minimizeForms(int32_t formId);
     // Stops and destroys every timer of the Timer module.
     void stopTimers();
     // Takes a form out of the list and the registry and destroys it.
@@ -166,13 +172,24 @@ private:
     void clearModalResult() override;
     std::wstring modalResult() override;
     std::vector<HWND> formWindows() override;
-    void minimizeRequested(int formId) override { minimize(formId); }
+    bool minimizeRequested(int formId) override { return minimizeForms(formId); }
     void trayMessage(forms::Form& form, WPARAM wParam, LPARAM lParam) override;
-    std::wstring balloonCallback() override { return balloonCallback_; }
+    std::wstring balloonCallback() override { return tray_.balloonCallback(); }
     void showContextMenu(int screenX, int screenY) override;
     void menuItemChosen(forms::Form& form, int itemId) override;
     void menuBarOpening(forms::Form& form, HMENU menu) override;
     void formPainted(forms::Form& form) override;
+    forms::ApplicationMenus* applicationMenus() override { return &menus_; }
+    void showTrayIcon() override;
+    void hideTrayIcon() override { tray_.remove(); }
+    void setTrayIconFile(const std::wstring& path) override { tray_.setIconFile(path); }
+    void setTrayTip(const std::wstring& text) override { tray_.setTip(text); }
+    void showTrayBalloon(const std::wstring& title, const std::wstring& text, const std::wstring& iconKind,
+                         int timeoutMs, const std::wstring& callbackName) override {
+        tray_.showBalloon(title, text, iconKind, timeoutMs, callbackName);
+    }
+    void taskbarCreated() override { tray_.shellRestarted(); }
+    bool contextMenuShows() override;
 
     using KitOwner = std::unique_ptr<player::Kit, decltype(&player::unloadKit)>;
 
@@ -191,8 +208,8 @@ private:
     int32_t formCounter_ = 0;
     forms::Form* mainForm_ = nullptr;
     util::OwnedWindow hiddenOwnerWindow_;
-    util::OwnedMenu mainMenu_;
-    util::OwnedMenu secondMenu_;
+    forms::ApplicationMenus menus_;
+    TrayIcon tray_;
     bool screensaverMode_ = false;
     bool kioskMode_ = false;
     int32_t exitCode_ = 0;
@@ -209,7 +226,6 @@ private:
     std::unique_ptr<modules::TimerModule> timerModule_;
     StartFailure startFailure_ = StartFailure::None;
     bool minimizeToTray_ = false;
-    std::wstring balloonCallback_;
     bool paintedMainForm_ = false;
     std::function<void(player::Kit*)> playerControlLoaded_;
     // Set when the application starts to end: movies' commands are refused from then on.

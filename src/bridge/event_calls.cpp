@@ -22,8 +22,8 @@ std::vector<std::wstring> valuesOf(const api::Rows<Row>& rows, const std::vector
 }  // namespace
 
 EventCalls eventCalls(const api::Event& event, const std::vector<std::wstring>& handlerValues,
-                      const std::vector<std::wstring>& recordValues, const std::wstring& number) {
-    const std::wstring type = event.type + number;
+                      const std::vector<std::wstring>& recordValues, const std::wstring& suffix) {
+    const std::wstring type = event.type + suffix;
     const std::wstring delimiter = event.delimiter;
 
     std::wstring handlerText;
@@ -38,7 +38,7 @@ EventCalls eventCalls(const api::Event& event, const std::vector<std::wstring>& 
     }
     // The instance id, the third field, is empty in every event the runtime raises.
     const std::wstring& sep = kEventFieldSeparator;
-    return {{event.handler + number, handlerText, delimiter},
+    return {{event.handler + suffix, handlerText, delimiter},
             {kDispatchEventFunction, type + sep + event.recordClass + sep + sep + parameters, sep},
             event.order};
 }

@@ -26,9 +26,9 @@ struct EventCalls {
 
 // The calls of the event with the values of the moment: handlerValues for the handler arguments
 // that are not constant, recordValues for the record fields that are not constant, each in the
-// list's order (a missing value is empty). A numbered event appends the number to its name and
-// its handler.
+// list's order (a missing value is empty). A numbered or keyed event appends its suffix (the timer's
+// number, the menu item's key) to its name and its handler.
 EventCalls eventCalls(const api::Event& event, const std::vector<std::wstring>& handlerValues,
-                      const std::vector<std::wstring>& recordValues, const std::wstring& number = std::wstring());
+                      const std::vector<std::wstring>& recordValues, const std::wstring& suffix = std::wstring());
 
 }  // namespace vyn::bridge

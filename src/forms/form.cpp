@@ -219,8 +219,10 @@ void Form::dismiss() {
 }
 
 void Form::formWindowDestroyed() {
-    // The player (a child or an owned window) went before its form window.
+    // The player (a child or an owned window) went before its form window; the menu bar went
+    // with the window.
     window_.destroyed();
+    menus_.windowDestroyed();
 }
 
 // ----- Events ----------------------------------------------------------------------------------
@@ -256,6 +258,23 @@ void Form::raiseFormReposition() {
     const RECT r = window_.rect();
     deliverEvent(repositionEventCalls(name, r.left, r.top));
 }
+
+void Form::raiseMenuEvent(const MenuItem& item) {
+    const std::wstring key = menuEventKey(item.itemName);
+    const EventCalls calls = menuEventCalls(item.menuKind, key);
+    bridge::deliverToMovie(*this, calls.record.function, calls.record.argumentText, calls.record.delimiter);
+    const std::wstring& mode = item.menuKind == MenuKind::Bar       ? mainMenuMode
+                               : item.menuKind == MenuKind::Context ? menus_.contextMenuMode
+                                                                    : menus_.trayMenuMode;
+    if (mode == L"function")
+        bridge::deliverToMovie(*this, calls.handler.function, calls.handler.argumentText, calls.handler.delimiter);
+    else if (mode == L"variable")
+        setVariable(L"menu_" + key, L"true");
+    else if (mode == L"frame")
+        gotoLabel(key);
+}
+
+void Form::rebuildMenuBar() { menus_.rebuild(window_.handle()); }
 
 void Form::filesDropped(HDROP drop) {
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);

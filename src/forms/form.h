@@ -20,6 +20,7 @@
 #include "forms/form_input.h"
 #include "forms/form_player.h"
 #include "forms/form_window.h"
+#include "forms/menus.h"
 #include "payload/settings.h"
 #include "sdk/form_interface.h"
 
@@ -81,6 +82,7 @@ public:
     FormPlayer& player() { return player_; }
     FormInput& input() { return input_; }
     FadeAnimation& fade() { return fade_; }
+    FormMenus& menus() { return menus_; }
     FormHost& host() { return *services_.host; }
     const FormServices& services() const { return services_; }
 
@@ -100,6 +102,12 @@ public:
     void raiseEdgeHit(Edge edge);
     // Reads the dropped paths, raises DragDrop and releases the drop.
     void filesDropped(HDROP drop);
+    // A menu item was chosen: its record call, then what the mode of its kind of menu says
+    // (this form's modes are read, whichever menu the item belongs to).
+    void raiseMenuEvent(const MenuItem& item);
+
+    // The form's menu bar is about to open: its items are built anew from their records.
+    void rebuildMenuBar();
 
     // The form window's last message: the windows are gone.
     void formWindowDestroyed();
@@ -130,6 +138,7 @@ private:
     FormPlayer player_;
     FormInput input_;
     FadeAnimation fade_;
+    FormMenus menus_;
 };
 
 }  // namespace vyn::forms

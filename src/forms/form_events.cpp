@@ -82,4 +82,22 @@ EventCalls dragDropEventCalls(const std::vector<std::wstring>& paths) {
     return bridge::eventCalls(kDrop, {joined}, {bridge::arrayText(doubled, L"|")});
 }
 
+std::wstring menuEventKey(const std::wstring& itemName) {
+    std::wstring key;
+    key.reserve(itemName.size());
+    for (const wchar_t c : itemName) {
+        if (c == L'&') continue;
+        const bool replaced = c == L'(' || c == L')' || c == L',' || c == L'"' || c == L'.' || c == L'{' ||
+                              c == L'}' || c == L' ';
+        key += replaced ? L'_' : c;
+    }
+    return key;
+}
+
+EventCalls menuEventCalls(MenuKind kind, const std::wstring& key) {
+    static constexpr const api::Event* kMenus[] = {&event(L"MenuClick_"), &event(L"ContextMenuClick_"),
+                                                   &event(L"TrayMenuClick_")};
+    return bridge::eventCalls(*kMenus[static_cast<int>(kind)], {}, {}, key);
+}
+
 }  // namespace vyn::forms

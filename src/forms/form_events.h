@@ -24,6 +24,9 @@ struct FormSize {
 enum class SizeEvent { Maximize, Minimize, Restore, Resize };
 enum class Edge { Left, Top, Right, Bottom };
 
+// The three kinds of menus whose items raise menu events, with the numbers the records keep.
+enum class MenuKind { Bar = 0, Context = 1, Tray = 2 };
+
 EventCalls sizeEventCalls(SizeEvent event, const std::wstring& formName, const FormSize& size);
 EventCalls repositionEventCalls(const std::wstring& formName, int x, int y);
 EventCalls formChangeFocusEventCalls(const std::wstring& formName, bool gained);
@@ -36,5 +39,13 @@ EventCalls edgeHitEventCalls(Edge edge);
 // Files dropped on a form: the paths joined by "|" for the handler, an array of them (with their
 // backslashes doubled) in the record.
 EventCalls dragDropEventCalls(const std::vector<std::wstring>& paths);
+
+// The key of a menu item in its event's name, its handler, and the variable or frame label its
+// mode reaches: the item's name without "&", with each of ( ) , " . { } and space written "_"
+// ("&Save As..." gives "Save_As___").
+std::wstring menuEventKey(const std::wstring& itemName);
+// The record call and the handler call of a chosen menu item; the record comes first, and whether
+// the handler call follows is the menu's mode's to say.
+EventCalls menuEventCalls(MenuKind kind, const std::wstring& key);
 
 }  // namespace vyn::forms

@@ -14,6 +14,7 @@
 namespace vyn::forms {
 
 class Form;
+class ApplicationMenus;
 
 class FormHost {
 public:
@@ -39,8 +40,10 @@ public:
     // The windows of every form of the application, in form-list order.
     virtual std::vector<HWND> formWindows() = 0;
 
-    // The form's own minimise command (its minimise box or system menu).
-    virtual void minimizeRequested(int formId) = 0;
+    // The form's own minimise command (its minimise box or system menu). True when the application
+    // hid itself in the tray instead (or was refused the icon): the window's own minimise must not
+    // follow, or it would show the window again.
+    virtual bool minimizeRequested(int formId) = 0;
     // The tray icon's notification, delivered to the main form's window.
     virtual void trayMessage(Form& form, WPARAM wParam, LPARAM lParam) = 0;
     // The movie function that a click on the balloon tip calls (empty: none).
@@ -54,6 +57,22 @@ public:
     virtual void menuBarOpening(Form& form, HMENU menu) = 0;
     // The form window has been painted.
     virtual void formPainted(Form& form) {}
+
+    // ----- The application's tray icon and menus, for the form-interface operations ------------
+    // The tray and context menus; null without an application.
+    virtual ApplicationMenus* applicationMenus() { return nullptr; }
+    virtual void showTrayIcon() {}
+    virtual void hideTrayIcon() {}
+    virtual void setTrayIconFile(const std::wstring& path) {}
+    virtual void setTrayTip(const std::wstring& text) {}
+    virtual void showTrayBalloon(const std::wstring& title, const std::wstring& text, const std::wstring& iconKind,
+                                 int timeoutMs, const std::wstring& callbackName) {}
+    // The shell made its notification area anew (it restarted), which has lost the tray icon.
+    virtual void taskbarCreated() {}
+    // Whether the right button released over a player opens the application's context menu now.
+    // While it does, the player control's own menu is kept away, so that one click never opens
+    // two menus.
+    virtual bool contextMenuShows() { return false; }
 };
 
 // The host of a form without an application.
@@ -68,7 +87,7 @@ public:
     void clearModalResult() override {}
     std::wstring modalResult() override { return {}; }
     std::vector<HWND> formWindows() override { return {}; }
-    void minimizeRequested(int) override {}
+    bool minimizeRequested(int) override { return false; }
     void trayMessage(Form&, WPARAM, LPARAM) override {}
     std::wstring balloonCallback() override { return {}; }
     void showContextMenu(int, int) override {}

@@ -200,44 +200,101 @@ bool Form::setBase(const std::wstring& url) { return player_.setBase(url); }
 bool Form::setVariableChecked(const std::wstring& n, const std::wstring& value) { return player_.setVariable(n, value); }
 void Form::enableExitHandler() { input_.exitHandlerEnabled = true; }
 
-// ----- Menus, the tray and the context menu ------------------------------------------------------
-// These belong to the application's menus and tray icon, which are not part of the runtime yet:
-// until they are, the operations keep their places in the table and do nothing.
+// ----- The menu bar -------------------------------------------------------------------------------
 
-void Form::addMenuSeparator(const std::wstring&) {}
-void Form::addMenu(const std::wstring&) {}
-void Form::addMenuItem(const std::wstring&, const std::wstring&) {}
-void Form::setMenuItemChecked(const std::wstring&, const std::wstring&, bool) {}
-void Form::setMenuItemEnabled(const std::wstring&, const std::wstring&, bool) {}
-void Form::setMenuItemVisible(const std::wstring&, const std::wstring&, bool) {}
-void Form::removeMenu(const std::wstring&) {}
-void Form::removeMenuItem(const std::wstring&, const std::wstring&) {}
+void Form::addMenuSeparator(const std::wstring& menu) { menus_.addMenuSeparator(window_.handle(), menu); }
+void Form::addMenu(const std::wstring& menu) { menus_.addMenu(window_.handle(), menu); }
+void Form::addMenuItem(const std::wstring& menu, const std::wstring& item) {
+    menus_.addMenuItem(window_.handle(), menu, item);
+}
+void Form::setMenuItemChecked(const std::wstring& menu, const std::wstring& item, bool checked) {
+    menus_.setItemChecked(window_.handle(), menu, item, checked);
+}
+void Form::setMenuItemEnabled(const std::wstring& menu, const std::wstring& item, bool enabled) {
+    menus_.setItemEnabled(window_.handle(), menu, item, enabled);
+}
+void Form::setMenuItemVisible(const std::wstring& menu, const std::wstring& item, bool visible) {
+    menus_.setItemVisible(window_.handle(), menu, item, visible);
+}
+void Form::removeMenu(const std::wstring& menu) { menus_.removeMenu(window_.handle(), menu); }
+void Form::removeMenuItem(const std::wstring& menu, const std::wstring& item) {
+    menus_.removeItem(window_.handle(), menu, item);
+}
 void Form::setMainMenuMode(const std::wstring& mode) { mainMenuMode = mode; }
-void Form::hideTrayIcon() {}
-void Form::addTrayMenuSeparator() {}
-void Form::addTrayMenuItem(const std::wstring&) {}
-void Form::setTrayMenuItemChecked(const std::wstring&, bool) {}
-void Form::setTrayMenuItemEnabled(const std::wstring&, bool) {}
-void Form::setTrayMenuItemVisible(const std::wstring&, bool) {}
-void Form::removeTrayMenuItem(const std::wstring&) {}
-void Form::setTrayIcon(const std::wstring&) {}
-void Form::showTrayBalloon(const std::wstring&, const std::wstring&, const std::wstring&, int, const std::wstring&) {}
-void Form::showTrayIcon() {}
-void Form::setTrayMenuMode(const std::wstring&) {}
-void Form::setTrayTooltip(const std::wstring&) {}
-void Form::disableContextMenu() {}
-void Form::enableContextMenu() {}
-void Form::addContextMenuSeparator() {}
-void Form::addContextMenuItem(const std::wstring&) {}
-void Form::setContextMenuItemChecked(const std::wstring&, bool) {}
-void Form::setContextMenuItemEnabled(const std::wstring&, bool) {}
-void Form::setContextMenuItemVisible(const std::wstring&, bool) {}
-void Form::removeContextMenuItem(const std::wstring&) {}
-void Form::setContextMenuMode(const std::wstring&) {}
-std::wstring Form::getApplicationMenuTextA() { return std::wstring(); }
-void Form::setApplicationMenuTextA(const std::wstring&) {}
-std::wstring Form::getApplicationMenuTextB() { return std::wstring(); }
-void Form::setApplicationMenuTextB(const std::wstring&) {}
+
+// ----- The application's tray icon and its menu ----------------------------------------------------
+
+void Form::hideTrayIcon() { host().hideTrayIcon(); }
+void Form::addTrayMenuSeparator() {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->addSeparator(MenuKind::Tray);
+}
+void Form::addTrayMenuItem(const std::wstring& item) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->addItem(MenuKind::Tray, item);
+}
+void Form::setTrayMenuItemChecked(const std::wstring& item, bool checked) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setItemChecked(MenuKind::Tray, item, checked);
+}
+void Form::setTrayMenuItemEnabled(const std::wstring& item, bool enabled) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setItemEnabled(MenuKind::Tray, item, enabled);
+}
+void Form::setTrayMenuItemVisible(const std::wstring& item, bool visible) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setItemVisible(MenuKind::Tray, item, visible);
+}
+void Form::removeTrayMenuItem(const std::wstring& item) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->removeItem(MenuKind::Tray, item);
+}
+void Form::setTrayIcon(const std::wstring& iconPath) { host().setTrayIconFile(iconPath); }
+void Form::showTrayBalloon(const std::wstring& title, const std::wstring& text, const std::wstring& iconKind,
+                           int timeoutMs, const std::wstring& callbackName) {
+    host().showTrayBalloon(title, text, iconKind, timeoutMs, callbackName);
+}
+void Form::showTrayIcon() { host().showTrayIcon(); }
+void Form::setTrayMenuMode(const std::wstring& mode) { menus_.trayMenuMode = mode; }
+void Form::setTrayTooltip(const std::wstring& tip) { host().setTrayTip(tip); }
+
+// ----- The application's context menu --------------------------------------------------------------
+
+void Form::disableContextMenu() {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setContextMenuEnabled(false);
+}
+void Form::enableContextMenu() {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setContextMenuEnabled(true);
+}
+void Form::addContextMenuSeparator() {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->addSeparator(MenuKind::Context);
+}
+void Form::addContextMenuItem(const std::wstring& item) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->addItem(MenuKind::Context, item);
+}
+void Form::setContextMenuItemChecked(const std::wstring& item, bool checked) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setItemChecked(MenuKind::Context, item, checked);
+}
+void Form::setContextMenuItemEnabled(const std::wstring& item, bool enabled) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setItemEnabled(MenuKind::Context, item, enabled);
+}
+void Form::setContextMenuItemVisible(const std::wstring& item, bool visible) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->setItemVisible(MenuKind::Context, item, visible);
+}
+void Form::removeContextMenuItem(const std::wstring& item) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->removeItem(MenuKind::Context, item);
+}
+void Form::setContextMenuMode(const std::wstring& mode) { menus_.contextMenuMode = mode; }
+
+// The two texts are kept for extensions; nothing in the runtime reads them.
+std::wstring Form::getApplicationMenuTextA() {
+    ApplicationMenus* menus = host().applicationMenus();
+    return menus ? menus->textA : std::wstring();
+}
+void Form::setApplicationMenuTextA(const std::wstring& text) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->textA = text;
+}
+std::wstring Form::getApplicationMenuTextB() {
+    ApplicationMenus* menus = host().applicationMenus();
+    return menus ? menus->textB : std::wstring();
+}
+void Form::setApplicationMenuTextB(const std::wstring& text) {
+    if (ApplicationMenus* menus = host().applicationMenus()) menus->textB = text;
+}
 
 // ----- The exit switches of a screen saver -----------------------------------------------------
 

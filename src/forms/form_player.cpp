@@ -61,7 +61,7 @@ void FormPlayer::attachInput() {
     previousProcedure_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(input_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&playerWindowProcedure)));
     created_ = true;
-    player::enableContextMenu(input_, true);
+    controlMenu_ = SUCCEEDED(player::enableContextMenu(input_, true));
 }
 
 void FormPlayer::destroy() {
@@ -73,6 +73,7 @@ void FormPlayer::destroy() {
 
 void FormPlayer::inputWindowDestroyed() {
     if (!input_) return;
+    controlMenu_ = false;
     windowFormMap().erase(input_);
     if (input_ == player_) player_ = nullptr;
     input_ = nullptr;
@@ -152,8 +153,9 @@ void FormPlayer::stop() {
     if (input_) player::stop(input_);
 }
 
-void FormPlayer::enableContextMenu(bool enabled) {
-    if (input_) player::enableContextMenu(input_, enabled);
+void FormPlayer::letControlMenuShow(bool allowed) {
+    if (input_ && allowed != controlMenu_ && SUCCEEDED(player::enableContextMenu(input_, allowed)))
+        controlMenu_ = allowed;
 }
 
 void FormPlayer::putAlpha(int alpha) { player::putAlpha(player_, alpha); }

@@ -79,7 +79,9 @@ public:
     bool setAlignMode(int mode);
     bool loadMovie(int layer, const std::wstring& url);
     void stop();
-    void enableContextMenu(bool enabled);
+    // Lets the right button and the context-menu key reach the control (and so its own menu), or
+    // keeps them away; asks the kit only when the answer changes.
+    void letControlMenuShow(bool allowed);
     // The kit's alpha of a transparent player.
     void putAlpha(int alpha);
     int alpha() const;
@@ -93,6 +95,7 @@ private:
     WNDPROC previousProcedure_ = nullptr;
     bool transparent_ = false;
     bool created_ = false;
+    bool controlMenu_ = false;  // the kit's context-menu setting of the input window
     int fixedWidth_ = 0;
     int fixedHeight_ = 0;
     uint32_t fixedBackground_ = 0;

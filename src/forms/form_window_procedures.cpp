@@ -19,6 +19,18 @@ namespace {
 constexpr UINT kTrayMessage = WM_USER + 1;       // 0x401: the tray icon's notifications
 constexpr LPARAM kBalloonClicked = WM_USER + 5;  // 0x405: the balloon tip was clicked
 
+// The message the shell broadcasts to every top-level window when it has made its notification
+// area anew (Explorer restarted); 0 when it cannot be registered.
+UINT taskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
+bool isRightButtonOrMenu(UINT message) {
+    return message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK ||
+           message == WM_CONTEXTMENU;
+}
+
 void debugText(const char* format, int value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -88,7 +100,8 @@ void edgeCheck(Form& form) {
     if (r.bottom >= work.bottom) form.raiseEdgeHit(Edge::Bottom);
 }
 
-void systemCommand(Form& form, WPARAM command) {
+// True when the command is done with and must not reach the default handling.
+bool systemCommand(Form& form, WPARAM command) {
     // Exact values only: commands with their low bits set (as the title bar sends some) match none
     // of them.
     switch (command) {
@@ -96,8 +109,7 @@ void systemCommand(Form& form, WPARAM command) {
         form.input().userCloseRequested = true;
         break;
     case SC_MINIMIZE:
-        form.host().minimizeRequested(form.getId());
-        break;
+        return form.host().minimizeRequested(form.getId());
     case SC_MAXIMIZE:
         form.raiseFormMaximize();
         break;
@@ -107,6 +119,7 @@ void systemCommand(Form& form, WPARAM command) {
     default:
         break;
     }
+    return false;
 }
 
 // ----- Mouse buttons on the player input window ------------------------------------------------
@@ -215,6 +228,9 @@ LRESULT playerInputMessage(Form& form, HWND window, UINT message, WPARAM wParam,
     FormPlayer& player = form.player();
     // The form is going with its window: the player only gets its own handling.
     if (form.window().going() && message != WM_NCDESTROY) return player.passOn(window, message, wParam, lParam);
+    // The control shows a menu of its own on the right button: not while the application's context
+    // menu opens on the same release.
+    if (isRightButtonOrMenu(message)) player.letControlMenuShow(!form.host().contextMenuShows());
     switch (message) {
     case WM_MOVE:
         if (form.transparent && form.window()) player.cover(form.window().rect());
@@ -291,6 +307,10 @@ LRESULT formWindowMessage(Form& form, HWND window, UINT message, WPARAM wParam, 
     // thread and handles the messages other threads send meanwhile: they meet a form that is half
     // gone and get the default handling only, never the form's or the movie's.
     if (form.window().going() && message != WM_NCDESTROY) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == taskbarCreatedMessage() && message != 0) {
+        if (form.isMainForm()) form.host().taskbarCreated();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     switch (message) {
     case WM_DESTROY:
         form.window().destroying();
@@ -376,7 +396,7 @@ LRESULT formWindowMessage(Form& form, HWND window, UINT message, WPARAM wParam, 
         if (HIWORD(wParam) == 0) form.host().menuItemChosen(form, LOWORD(wParam));
         break;
     case WM_SYSCOMMAND:
-        systemCommand(form, wParam);
+        if (systemCommand(form, wParam)) return 0;
         break;
     case WM_INITMENU:
         if (reinterpret_cast<HMENU>(wParam) == GetMenu(window)) {

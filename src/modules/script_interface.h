@@ -142,6 +142,12 @@ struct Event {
     EventTarget target;
     // One line: when the event is raised.
     const wchar_t* raisedWhen;
+    // A keyed event appends the key of the menu item that was chosen to both its name and its
+    // handler: the item "&Save As..." raises MenuClick_Save_As___ and calls onMenuClick_Save_As___.
+    // Its record comes first; the handler call follows only while the menu's mode is "function"
+    // (mode "variable" sets the movie variable "menu_" + key to "true" instead, mode "frame" goes to
+    // the frame label key).
+    bool keyed = false;
 };
 
 // ----- The methods ---------------------------------------------------------------------------
@@ -475,7 +481,8 @@ inline constexpr Event kEvents[] = {
      L"the window moves or is being sized"},
     {L"AppMinimize", L"onAppMinimize", false, L"Application", rows::kTrueArgument, L"@", rows::kStatusTrueFields,
      EventOrder::HandlerThenRecord, EventTarget::MainForm,
-     L"right after FormMinimize of the main form, and when a form is minimised through its button"},
+     L"right after FormMinimize of the main form, when a form is minimised through its button, and when the main "
+     L"form is hidden in the tray"},
     {L"AppRestore", L"onAppRestore", false, L"Application", rows::kTrueArgument, L"", rows::kStatusTrueFields,
      EventOrder::HandlerThenRecord, EventTarget::MainForm, L"right after FormRestore of the main form"},
     {L"AppExit", L"onAppExit", false, L"Application", rows::kTrueArgument, L"@{}@", rows::kStatusTrueFields,
@@ -501,6 +508,13 @@ inline constexpr Event kEvents[] = {
      L"files are dropped on a form that accepts them (enableFileDrop)"},
     {L"Timer", L"onAppTimer", true, L"Application.Timer", rows::kTimerArguments, L"@~~@}{~@~@}{~", rows::kTimerFields,
      EventOrder::HandlerThenRecord, EventTarget::StartingForm, L"a timer of vyn.Application.Timer ticks"},
+    {L"MenuClick_", L"onMenuClick_", false, L"Menu.Main", rows::kTrueArgument, L"", rows::kStatusTrueFields,
+     EventOrder::RecordThenHandler, EventTarget::TheForm, L"an item of the form's menu bar is chosen", true},
+    {L"ContextMenuClick_", L"onContextMenuClick_", false, L"Menu.Context", rows::kTrueArgument, L"",
+     rows::kStatusTrueFields, EventOrder::RecordThenHandler, EventTarget::MainForm,
+     L"an item of the application's context menu (the right button released over a player) is chosen", true},
+    {L"TrayMenuClick_", L"onTrayMenuClick_", false, L"Menu.Tray", rows::kTrueArgument, L"", rows::kStatusTrueFields,
+     EventOrder::RecordThenHandler, EventTarget::MainForm, L"an item of the tray icon's menu is chosen", true},
 };
 
 // ----- Lookups -------------------------------------------------------------------------------

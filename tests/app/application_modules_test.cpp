@@ -25,12 +25,19 @@ using vyn::testing::pumpUntil;
 // An extension's module whose method shows a form modally, as extension libraries do (no
 // Application method does): "showModal" with the form's name and the script that the form's
 // movie runs while it is shown.
+constexpr api::Argument kShowModalArguments[] = {
+    {L"form", api::ValueKind::Text, false, nullptr, L"the name of the form to show"},
+    {L"script", api::ValueKind::Text, false, nullptr, L"what the form's movie does while it is shown"},
+};
+constexpr api::Method kShowModal = {L"showModal",      kShowModalArguments, api::ResultKind::PlainText,
+                                    L"the modal result", L"",                 L"shows a form modally"};
+
 class ModalProbe : public RuntimeModule {
 public:
     explicit ModalProbe(ModuleRegistry*& registry)
         : RuntimeModule(L"tests", L"1.0.0", L"vyn.Test"), registry_(registry) {}
     bool registerMethods() override {
-        addMethod(new SimpleMethod(L"showModal", 2, [this](FormInterface&, const SimpleMethod::Arguments& a) {
+        addMethod(new SimpleMethod(kShowModal, [this](FormInterface&, const SimpleMethod::Arguments& a) {
             FormInterface* form = registry_->findFormByName(a[0]);
             if (!form) return std::wstring(L"no form");
             player::runMovieScript(static_cast<forms::Form*>(form)->playerWindow(), a[1].c_str());

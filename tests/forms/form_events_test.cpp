@@ -76,5 +76,41 @@ TEST(FormEvents, DroppedFilesArriveAsOneArgumentAndAnArrayWithDoubledBackslashes
                                                         L"DragDrop{}Application{}{}files<{z}>[\"C:\\\\only.txt\"]"});
 }
 
+TEST(FormEvents, AMenuItemsKeyDropsAmpersandsAndWritesPunctuationAsUnderscores) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* key;
+    } cases[] = {
+        {L"&Save As...", L"Save_As___"},
+        {L"Copy", L"Copy"},
+        {L"A&&B", L"AB"},
+        {L"(x, y) {\"z\"}", L"_x__y____z__"},
+        {L"Tab\there/and-here", L"Tab\there/and-here"},  // only the listed characters change
+        {L"", L""},
+        {L"---", L"---"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(menuEventKey(c.name), c.key) << ::testing::PrintToString(c.name);
+}
+
+// The record comes first; the handler call is the same for every kind, with the key in its name.
+TEST(FormEvents, MenuEventsNameTheirKindInTheRecordsNameAndClass) {
+    const struct {
+        MenuKind kind;
+        Expected expected;
+    } cases[] = {
+        {MenuKind::Bar, {L"onMenuClick_Save_As___", L"true", L"", L"MenuClick_Save_As___{}Menu.Main{}{}status<{z}>true"}},
+        {MenuKind::Context,
+         {L"onContextMenuClick_Save_As___", L"true", L"", L"ContextMenuClick_Save_As___{}Menu.Context{}{}status<{z}>true"}},
+        {MenuKind::Tray,
+         {L"onTrayMenuClick_Save_As___", L"true", L"", L"TrayMenuClick_Save_As___{}Menu.Tray{}{}status<{z}>true"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.record);
+        const EventCalls calls = menuEventCalls(c.kind, L"Save_As___");
+        expectCalls(calls, c.expected);
+        EXPECT_EQ(calls.order, api::EventOrder::RecordThenHandler);
+    }
+}
+
 }  // namespace
 }  // namespace vyn::forms

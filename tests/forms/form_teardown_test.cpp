@@ -29,7 +29,10 @@ public:
         destroyedSeen = true;
     }
     void menuItemChosen(Form&, int itemId) override { requests.push_back(L"menu " + std::to_wstring(itemId)); }
-    void minimizeRequested(int formId) override { requests.push_back(L"minimize " + std::to_wstring(formId)); }
+    bool minimizeRequested(int formId) override {
+        requests.push_back(L"minimize " + std::to_wstring(formId));
+        return false;
+    }
     void closeMainForm() override { requests.push_back(L"close main form"); }
 
     Form* form = nullptr;

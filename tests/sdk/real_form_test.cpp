@@ -65,5 +65,45 @@ TEST_F(ExtensionOnRealForm, OperationsByPositionActOnTheWindow) {
     EXPECT_FALSE(IsWindowVisible(window));
 }
 
+// Menus and the tray icon, built the way an extension builds them: by position.
+TEST_F(ExtensionOnRealForm, MenusAndTheTrayIconByPosition) {
+    ASSERT_TRUE(probe_.loaded());
+    payload::ProjectSettings settings;
+    settings.applicationTitle = u"Extension";
+    settings.forms.push_back(formDefinition(L"main", 9));
+    ASSERT_TRUE(start(std::move(settings)));
+    forms::Form& form = *app_->forms()[0];
+    HWND window = form.getWindow();
+
+    call(form, 70, {L"File"});
+    call(form, 71, {L"File", L"Open"});
+    call(form, 71, {L"File", L"Close"});
+    ASSERT_TRUE(probe_.call(form, 73, {L"File", L"Open"}, {1}));  // enabled
+    ASSERT_TRUE(probe_.call(form, 72, {L"File", L"Close"}, {1}));  // checked
+    HMENU bar = GetMenu(window);
+    ASSERT_NE(bar, nullptr);
+    SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    HMENU file = GetSubMenu(bar, 0);
+    ASSERT_EQ(GetMenuItemCount(file), 2);
+    EXPECT_EQ(GetMenuState(file, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED), 0u);
+    EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED), UINT(MF_GRAYED | MF_CHECKED));
+
+    call(form, 80, {L"Quit"});
+    call(form, 93, {L"Copy"});
+    EXPECT_TRUE(app_->menus().showsAnItem(forms::MenuKind::Tray));
+    EXPECT_TRUE(app_->menus().showsAnItem(forms::MenuKind::Context));
+    call(form, 87);
+    EXPECT_TRUE(app_->tray().placed());
+    call(form, 89, {L"From an extension"});
+    EXPECT_EQ(std::wstring(app_->tray().record().szTip), L"From an extension");
+    call(form, 78);
+    EXPECT_FALSE(app_->tray().placed());
+
+    EXPECT_EQ(call(form, 99), L"function");
+    call(form, 100, {L"set by an extension"});
+    EXPECT_EQ(call(form, 99), L"set by an extension");
+    EXPECT_EQ(call(form, 101), L"function");
+}
+
 }  // namespace
 }  // namespace vyn::testing

@@ -104,6 +104,7 @@ protected:
         }
         app_ = std::make_unique<app::Application>(*registry_);
         app_->setPlayerControlLoadedHook(std::move(playerControlLoaded));
+        if (beforeStart_) beforeStart_(*app_);
         return app_->startWithSettings(GetModuleHandleW(nullptr), std::move(settings));
     }
 
@@ -119,6 +120,8 @@ protected:
     TraceLog trace_;
     // Modules a test adds in the place of an extension library's, owned by the test.
     std::vector<RuntimeModule*> extensionModules_;
+    // Runs on the application object before it starts (a test's seams go in here).
+    std::function<void(app::Application&)> beforeStart_;
 };
 
 }  // namespace vyn::testing

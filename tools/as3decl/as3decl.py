@@ -140,7 +140,8 @@ def module_classes(api):
 def events_class(api):
     text = "package vyn;\n\n"
     text += doc("The types of the runtime's events, as event objects and addEventListener name them.\n"
-                "A numbered event (a timer's) adds the movie's number to its type: Timer + \"3\".", "")
+                "A numbered event (a timer's) adds the movie's number to its type: Timer + \"3\".\n"
+                "A keyed event (a menu item's) adds the item's key: MenuClick_ + \"Save_As___\".", "")
     text += "class Events {\n"
     seen = set()
     for e in api.get("events", []):

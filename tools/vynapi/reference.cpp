@@ -255,14 +255,17 @@ std::string anchor(const std::string& heading) {
 
 std::string moduleFile(const api::Module& module) { return utf8(module.name) + ".md"; }
 
+// What a numbered or keyed event's name and handler end with.
+const char* suffixWords(const api::Event& event) { return event.numbered ? "<id>" : event.keyed ? "<key>" : ""; }
+
 std::string handlerSignature(const api::Event& event) {
-    std::string out = utf8(event.handler) + (event.numbered ? "<id>" : "") + "(";
+    std::string out = utf8(event.handler) + suffixWords(event) + "(";
     for (size_t i = 0; i < event.handlerArguments.size(); ++i)
         out += (i ? ", " : "") + utf8(event.handlerArguments[i].name);
     return out + ")";
 }
 
-std::string eventName(const api::Event& event) { return utf8(event.type) + (event.numbered ? "<id>" : ""); }
+std::string eventName(const api::Event& event) { return utf8(event.type) + suffixWords(event); }
 
 std::string methodSignature(const api::Method& method) {
     std::string out = utf8(method.name) + "(";
@@ -352,6 +355,7 @@ ordered_json eventJson(const api::Event& event) {
     return {{"type", utf8(event.type)},
             {"handler", utf8(event.handler)},
             {"numbered", event.numbered},
+            {"keyed", event.keyed},
             {"class", utf8(event.recordClass)},
             {"text", utf8(event.raisedWhen)},
             {"target", targetName(event.target)},
@@ -480,6 +484,8 @@ std::string indexPage() {
         "                     \"secretResult\": bool } ] } ],\n"
         "  \"events\": [ { \"type\": \"FormResize\", \"handler\": \"onFormResize\",\n"
         "                \"numbered\": bool (type and handler end with a number the movie chose),\n"
+        "                \"keyed\": bool (type and handler end with the chosen menu item's key; the\n"
+        "                         handler call is made only in the menu's mode \"function\"),\n"
         "                \"class\": the record's class, \"text\": when it is raised,\n"
         "                \"target\": \"theForm\" | \"everyForm\" | \"mainForm\" | \"startingForm\",\n"
         "                \"order\": \"handlerThenRecord\" | \"recordThenHandler\",\n"
@@ -594,6 +600,10 @@ std::string eventsPage() {
                targetWords(event.target) + ".";
         if (event.numbered)
             out += " `<id>` is the timer's number: the timer 3 raises `Timer3` and calls `onAppTimer3`.";
+        if (event.keyed)
+            out += " `<key>` is the item's name without `&`, each of `( ) , \" . { }` and the space written `_`: "
+                   "the item `&Save As...` raises `" +
+                   utf8(event.type) + "Save_As___`.";
         out += "\n\nHandler call: `" + handlerSignature(event) + "`";
         out += event.handlerArguments.size() == 1
                    ? std::string(", one argument")
@@ -614,8 +624,15 @@ std::string eventsPage() {
             out += "| `" + utf8(field.name) + "` | " +
                    (field.constant ? "always " + literal(utf8(field.constant)) : std::string(kindWords(field.kind))) +
                    " | " + cell(utf8(field.text)) + " |\n";
-        out += event.order == api::EventOrder::HandlerThenRecord ? "\nThe handler call comes first, then the record.\n"
-                                                                 : "\nThe record comes first, then the handler call.\n";
+        if (event.keyed)
+            out += "\nThe record comes first. Then the menu's mode, set through the form interface, decides: "
+                   "mode `function` (the first) makes the handler call, mode `variable` sets the movie variable "
+                   "`menu_<key>` to `true`, mode `frame` goes to the frame label `<key>`, and any other mode does "
+                   "nothing more.\n";
+        else
+            out += event.order == api::EventOrder::HandlerThenRecord
+                       ? "\nThe handler call comes first, then the record.\n"
+                       : "\nThe record comes first, then the handler call.\n";
     }
     return out;
 }
