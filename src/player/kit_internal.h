@@ -1,5 +1,14 @@
-// The kit's own pieces, shared by its source files: the kit handle, the player a window belongs
-// to, and the resource service behind the URL protocol handler.
+// The kit's own pieces, shared by its source files: the kit handle, a player and what it holds,
+// the messages that carry work to a player's thread, and the resource service behind the URL
+// protocol handler.
+//
+// The files, one job each:
+//   container_objects.cpp  the container's COM objects a control sees: site, frame, event sink
+//   player_window.cpp      a player: its window, hosting its control and tearing it down
+//   player_operations.cpp  the calls into a player's control (properties, methods, keys)
+//   kit_loading.cpp        loading and releasing the control's module
+//   resource_requests.cpp  the resource handlers and requests from other threads
+//   resource_protocol.cpp  the URL protocol handler through which requests arrive
 #pragma once
 
 #include "player/pe_image.h"
@@ -23,8 +32,106 @@ namespace vyn::player {
 namespace detail {
 
 class ResourceService;
-struct Player;
+class PlayerSite;
+class PlayerFrame;
+class EventSink;
 
+constexpr UINT kCallMessage = WM_USER + 0x0F3A;    // lParam: the work to run, a std::function
+constexpr UINT kAlphaMessage = WM_USER + 0x0F3B;   // wParam: alpha as given
+constexpr UINT kRedrawMessage = WM_USER + 0x0F3C;  // redraw a transparent player's layered picture
+constexpr UINT kServeMessage = WM_USER + 0x0F3D;   // a resource request, on the service window
+// The most a resource may hold: as much as a movie may.
+constexpr size_t kMaxResourceBytes = 256u << 20;
+
+// The module the kit is linked into (its window classes belong to it).
+HINSTANCE kitInstance();
+
+void debugLine(const std::wstring& text);
+
+// A BSTR owned for the length of a call.
+class Text {
+public:
+    explicit Text(const wchar_t* text) : bstr_(SysAllocString(text ? text : L"")) {}
+    ~Text() { SysFreeString(bstr_); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    BSTR get() const { return bstr_; }
+    explicit operator bool() const { return bstr_ != nullptr; }
+
+private:
+    BSTR bstr_;
+};
+
+// The player whose call the kit makes on this thread, for the duration of the call.
+class CurrentPlayer {
+public:
+    explicit CurrentPlayer(HWND player);
+    ~CurrentPlayer();
+    CurrentPlayer(const CurrentPlayer&) = delete;
+    CurrentPlayer& operator=(const CurrentPlayer&) = delete;
+
+private:
+    HWND previous_;
+};
+
+// The two pictures a windowless control is drawn into, over black and over white: their
+// difference gives each pixel's alpha.
+struct LayeredSurface {
+    int width = 0, height = 0;
+    util::MemoryDc black, white;
+    util::OwnedBitmap blackBitmap, whiteBitmap;
+    uint32_t* blackBits = nullptr;
+    uint32_t* whiteBits = nullptr;
+    HGDIOBJ blackPrevious = nullptr, whitePrevious = nullptr;
+
+    ~LayeredSurface() { release(); }
+    void release();
+    bool prepare(int w, int h);
+};
+
+}  // namespace detail
+
+struct Kit;
+
+namespace detail {
+
+struct Player {
+    Kit* kit = nullptr;
+    HWND hwnd = nullptr;
+    bool transparent = false;
+    int number = 0;
+    bool* reachedWindow = nullptr;  // set while CreateWindowExW runs: the window took ownership
+
+    // The control, by the interfaces the kit calls.
+    util::ComPtr<IOleObject> ole;
+    util::ComPtr<IShockwaveFlash> flash;
+    util::ComPtr<IOleInPlaceObject> inPlace;
+    util::ComPtr<IOleInPlaceObjectWindowless> windowless;
+    util::ComPtr<IViewObject> view;
+    util::ComPtr<IOleInPlaceActiveObject> accelerators;
+    util::ComPtr<IConnectionPoint> eventPoint;
+    DWORD eventCookie = 0;
+    bool clientSiteSet = false;
+
+    // The container's side.
+    PlayerSite* site = nullptr;
+    PlayerFrame* frame = nullptr;
+    EventSink* sink = nullptr;
+    util::ComPtr<IOleInPlaceActiveObject> uiActive;  // what the control made active through the frame
+
+    HWND inner = nullptr;
+    bool contextMenu = false;
+    std::atomic<int> alpha{255};
+    bool redrawPosted = false;
+    bool windowlessActive = false;
+    int flashCalls = 0;  // flash-call notifications under way
+    LayeredSurface surface;
+};
+
+// The player of a player window (not of its inner window), or null.
+Player* propertyPlayer(HWND hwnd);
+// The player window addressed by a player window or by its inner window, or null.
+HWND resolvePlayer(HWND window);
 // The player a window belongs to (the player window itself, or the control's inner window of
 // an ordinary player), or null.
 Player* playerOf(HWND window);
@@ -39,10 +146,29 @@ IUnknown* controlOf(Player& player);
 // The player whose call the kit is making on this thread, or null.
 HWND currentPlayer();
 
+// One line of the player's record (the trace file and the test hooks' observer).
+void record(Player& p, const std::vector<std::string>& fields);
+// The window a player's flash-call notification goes to: its parent, or a pop-up's owner.
+HWND notifyTarget(HWND player);
+// Asks for a transparent player's layered picture to be drawn again, once.
+void postRedraw(Player& p);
+// Draws a transparent player's control into its layered window.
+void drawLayered(Player& p);
+int clampAlpha(int value);
+bool isRightButtonOrMenu(UINT message);
+
+// The player window's procedure (the kit's window class).
+LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The service window's procedure: resource requests from other threads.
+LRESULT CALLBACK serviceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Registers the kit's URL protocol handler for the process (the schemes the forms' handlers
 // serve); the service asks the kit's handlers and passes on what they decline.
 HRESULT registerResourceProtocol(const std::shared_ptr<ResourceService>& service, util::ComPtr<IClassFactory>& factory);
 void unregisterResourceProtocol(IClassFactory* factory);
+
+// Makes the kit's private directory when it has none; leaves it without one when it cannot.
+void makePrivateDirectory(Kit& kit);
 
 }  // namespace detail
 
