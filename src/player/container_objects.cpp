@@ -101,19 +101,20 @@ HRESULT STDMETHODCALLTYPE EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPP
 void EventSink::notify(const wchar_t* request) {
     Player* p = player_;
     HWND player = p->hwnd;
-    HWND target = notifyTarget(player);
+    HWND target = player ? notifyTarget(player) : nullptr;  // a player whose window went has no form
     if (!target) return;
+    ControlCall call(*p);
     FlashCallNotify nm{};
     nm.hdr.hwndFrom = player;
     nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(player));
     nm.hdr.code = kFlashCallCode;
     nm.request = request;
     // The receiver answers with setReturnValue before SendMessageW returns; it may also
-    // destroy the player, which then detaches this sink.
+    // destroy the player window, and the player then lives on until the call is over.
     AddRef();
     ++p->flashCalls;
     SendMessageW(target, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-    if (player_) --player_->flashCalls;
+    --p->flashCalls;
     Release();
 }
 

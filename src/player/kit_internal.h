@@ -40,6 +40,7 @@ constexpr UINT kCallMessage = WM_USER + 0x0F3A;    // lParam: the work to run, a
 constexpr UINT kAlphaMessage = WM_USER + 0x0F3B;   // wParam: alpha as given
 constexpr UINT kRedrawMessage = WM_USER + 0x0F3C;  // redraw a transparent player's layered picture
 constexpr UINT kServeMessage = WM_USER + 0x0F3D;   // a resource request, on the service window
+constexpr UINT kFinishMessage = WM_USER + 0x0F3E;  // lParam: the kit, whose left players to finish
 // The most a resource may hold: as much as a movie may.
 constexpr size_t kMaxResourceBytes = 256u << 20;
 
@@ -126,7 +127,33 @@ struct Player {
     bool windowlessActive = false;
     int flashCalls = 0;  // flash-call notifications under way
     LayeredSurface surface;
+
+    // Calls into the control and out of it (its events) under way on the player's thread.
+    int calls = 0;
+    // The window went while a call was under way: the control is closed and let go, and the
+    // player freed, once the outermost call has returned.
+    bool windowGone = false;
 };
+
+// A call the kit makes into a player's control, or the control into the kit (an event), for the
+// length of which the kit keeps its own reference to the control. A player whose window goes
+// while calls are under way keeps its control until the outermost one has returned; the rest of
+// its tear-down is then posted, so that it runs once every frame of the control has unwound.
+class ControlCall {
+public:
+    explicit ControlCall(Player& p);
+    ~ControlCall();
+    ControlCall(const ControlCall&) = delete;
+    ControlCall& operator=(const ControlCall&) = delete;
+
+private:
+    Player& p_;
+    util::ComPtr<IUnknown> control_;
+};
+
+// Finishes the tear-down of the kit's players whose window went during a call, once no call is
+// under way any more.
+void finishLeftPlayers(Kit& kit);
 
 // The player of a player window (not of its inner window), or null.
 Player* propertyPlayer(HWND hwnd);
@@ -196,6 +223,8 @@ struct Kit {
     std::vector<Handler> handlers;
     DWORD nextCookie = 1;
     std::vector<HWND> players;
+    // Players whose window went while a call was under way, waiting for their tear-down.
+    std::vector<detail::Player*> leftPlayers;
 
     std::shared_ptr<detail::ResourceService> resources;
     util::ComPtr<IClassFactory> protocolFactory;

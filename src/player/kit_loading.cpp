@@ -158,6 +158,7 @@ void releaseModule(Kit& kit) {
 
 void destroyKit(Kit* kit) {
     if (!kit) return;
+    detail::finishLeftPlayers(*kit);
     if (kit->resources) kit->resources->detach();
     if (kit->protocolFactory) detail::unregisterResourceProtocol(kit->protocolFactory.get());
     kit->protocolFactory.reset();

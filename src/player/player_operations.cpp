@@ -207,10 +207,14 @@ HRESULT getInnerWindow(HWND player, HWND* inner) {
 bool preTranslateMessage(Kit* kit, MSG* message) {
     if (!kit || !message || message->message < WM_KEYFIRST || message->message > WM_KEYLAST) return false;
     // The control whose window the key is for; otherwise the one that made itself active.
+    Player* owner = nullptr;
     ComPtr<IOleInPlaceActiveObject> target;
     for (HWND h = message->hwnd; h && !target; h = GetParent(h)) {
         Player* p = detail::playerOf(h);
-        if (p && p->kit == kit) target = p->uiActive ? p->uiActive : p->accelerators;
+        if (p && p->kit == kit) {
+            owner = p;
+            target = p->uiActive ? p->uiActive : p->accelerators;
+        }
     }
     if (!target) {
         std::vector<HWND> players;
@@ -221,12 +225,15 @@ bool preTranslateMessage(Kit* kit, MSG* message) {
         for (HWND h : players) {
             Player* p = detail::propertyPlayer(h);
             if (p && p->uiActive && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+                owner = p;
                 target = p->uiActive;
                 break;
             }
         }
     }
-    return target && target->TranslateAccelerator(message) == S_OK;
+    if (!target) return false;
+    detail::ControlCall call(*owner);
+    return target->TranslateAccelerator(message) == S_OK;
 }
 
 }  // namespace vyn::player

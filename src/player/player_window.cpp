@@ -100,13 +100,14 @@ HWND notifyTarget(HWND player) {
 }
 
 void postRedraw(Player& p) {
-    if (p.transparent && !p.redrawPosted) p.redrawPosted = PostMessageW(p.hwnd, kRedrawMessage, 0, 0) != 0;
+    if (p.transparent && p.hwnd && !p.redrawPosted) p.redrawPosted = PostMessageW(p.hwnd, kRedrawMessage, 0, 0) != 0;
 }
 
 // Draws a transparent player's control into its layered window: twice, over black and over
 // white, so that each pixel's alpha is known; then the kit's alpha over the whole.
 void drawLayered(Player& p) {
-    if (!p.view || !p.windowlessActive) return;
+    if (!p.view || !p.windowlessActive || !p.hwnd) return;
+    ControlCall call(p);
     RECT rc;
     GetClientRect(p.hwnd, &rc);
     const int width = rc.right - rc.left, height = rc.bottom - rc.top;
@@ -147,16 +148,18 @@ constexpr wchar_t kInnerPlayerProperty[] = L"vyn.kit.innerPlayer";
 
 LRESULT CALLBACK innerWindowFilter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kInnerPreviousProperty));
-    if (isRightButtonOrMenu(message)) {
-        Player* p = propertyPlayer(static_cast<HWND>(GetPropW(hwnd, kInnerPlayerProperty)));
-        if (p && p->inner == hwnd && !p->contextMenu) return 0;
-    }
+    Player* p = propertyPlayer(static_cast<HWND>(GetPropW(hwnd, kInnerPlayerProperty)));
+    if (p && p->inner != hwnd) p = nullptr;
+    if (p && !p->contextMenu && isRightButtonOrMenu(message)) return 0;
     if (message == WM_NCDESTROY) {
         RemovePropW(hwnd, kInnerPreviousProperty);
         RemovePropW(hwnd, kInnerPlayerProperty);
     }
-    return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
-                    : DefWindowProcW(hwnd, message, wParam, lParam);
+    if (!previous) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (!p) return CallWindowProcW(previous, hwnd, message, wParam, lParam);
+    // The control's own procedure may raise events whose handlers close the player.
+    ControlCall call(*p);
+    return CallWindowProcW(previous, hwnd, message, wParam, lParam);
 }
 
 // Puts the filter on the control's window once; a window filtered already only learns its player.
@@ -319,9 +322,13 @@ LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
          message == WM_KILLFOCUS)) {
         if (!p->contextMenu && isRightButtonOrMenu(message)) return 0;
         LRESULT result = 0;
-        ComPtr<IOleInPlaceObjectWindowless> control = p->windowless;
-        if (control->OnWindowMessage(message, wParam, lParam, &result) == S_OK) return result;
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        HRESULT handled;
+        {
+            ControlCall call(*p);
+            ComPtr<IOleInPlaceObjectWindowless> control = p->windowless;
+            handled = control->OnWindowMessage(message, wParam, lParam, &result);
+        }
+        return handled == S_OK ? result : DefWindowProcW(hwnd, message, wParam, lParam);
     }
     switch (message) {
     case WM_CREATE: {
@@ -341,6 +348,7 @@ LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         auto* work = reinterpret_cast<const std::function<HRESULT(Player&)>*>(lParam);
         if (!work || !p->ole) return E_UNEXPECTED;
         CurrentPlayer current(hwnd);
+        ControlCall call(*p);
         return (*work)(*p);
     }
     case kAlphaMessage:
@@ -353,6 +361,7 @@ LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_SIZE:
         if (p->inPlace) {
+            ControlCall call(*p);
             RECT rc{0, 0, LOWORD(lParam), HIWORD(lParam)};
             p->inPlace->SetObjectRects(&rc, &rc);
             SIZEL extent = himetricOf(rc.right, rc.bottom);
@@ -372,7 +381,8 @@ LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         }
         break;
     case WM_DESTROY:
-        releaseControl(*p);
+        // Inside a call of the control the tear-down waits for the call to return.
+        if (p->calls == 0) releaseControl(*p);
         return 0;
     case WM_NCDESTROY: {
         RemovePropW(hwnd, kPlayerProperty);
@@ -385,15 +395,55 @@ LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                     break;
                 }
             }
+            if (p->calls > 0) {
+                // The player outlives its window until the outermost call has returned.
+                p->windowGone = true;
+                p->hwnd = nullptr;
+                p->inner = nullptr;
+                p->surface.release();
+                kit->leftPlayers.push_back(p);
+            }
         }
-        releaseControl(*p);  // a window whose creation failed after WM_NCCREATE got no WM_DESTROY
-        delete p;
+        if (!p->windowGone) {
+            releaseControl(*p);  // a window whose creation failed after WM_NCCREATE got no WM_DESTROY
+            delete p;
+        }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     default:
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+ControlCall::ControlCall(Player& p) : p_(p) {
+    if (p.ole) p.ole->QueryInterface(IID_IUnknown, control_.putVoid());
+    ++p.calls;
+}
+
+ControlCall::~ControlCall() {
+    if (--p_.calls == 0 && p_.windowGone && p_.kit->serviceWindow) {
+        PostMessageW(p_.kit->serviceWindow, kFinishMessage, 0, reinterpret_cast<LPARAM>(p_.kit));
+    }
+}
+
+void finishLeftPlayers(Kit& kit) {
+    std::vector<Player*> done;
+    {
+        util::CriticalSectionLock hold(kit.lock);
+        for (auto it = kit.leftPlayers.begin(); it != kit.leftPlayers.end();) {
+            if ((*it)->calls == 0) {
+                done.push_back(*it);
+                it = kit.leftPlayers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Player* p : done) {
+        releaseControl(*p);
+        delete p;
+    }
 }
 
 Player* playerOf(HWND window) { return propertyPlayer(resolvePlayer(window)); }

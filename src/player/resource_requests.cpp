@@ -36,6 +36,10 @@ HRESULT readStream(IStream* stream, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 LRESULT CALLBACK serviceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kFinishMessage) {
+        finishLeftPlayers(*reinterpret_cast<Kit*>(lParam));
+        return 0;
+    }
     if (message == kServeMessage) {
         auto* request = reinterpret_cast<ServeRequest*>(lParam);
         return askHandlers(request->kit, *request->url, request->player, *request->bytes);
