@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +40,8 @@ class EventSink;
 constexpr UINT kCallMessage = WM_USER + 0x0F3A;    // lParam: the work to run, a std::function
 constexpr UINT kAlphaMessage = WM_USER + 0x0F3B;   // wParam: alpha as given
 constexpr UINT kRedrawMessage = WM_USER + 0x0F3C;  // redraw a transparent player's layered picture
-constexpr UINT kServeMessage = WM_USER + 0x0F3D;   // a resource request, on the service window
-constexpr UINT kFinishMessage = WM_USER + 0x0F3E;  // lParam: the kit, whose left players to finish
+constexpr UINT kServeMessage = WM_USER + 0x0F3D;   // wParam: the number of a resource request
+constexpr UINT kFinishMessage = WM_USER + 0x0F3E;  // finish the tear-down of players left by their window
 // The most a resource may hold: as much as a movie may.
 constexpr size_t kMaxResourceBytes = 256u << 20;
 
@@ -186,7 +187,8 @@ bool isRightButtonOrMenu(UINT message);
 
 // The player window's procedure (the kit's window class).
 LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// The service window's procedure: resource requests from other threads.
+// The service window's procedure (its user data is the kit): resource requests from other threads
+// and the tear-down of players left by their window.
 LRESULT CALLBACK serviceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers the kit's URL protocol handler for the process (the schemes the forms' handlers
@@ -212,6 +214,7 @@ struct Kit {
     bool classRegistered = false;
     DWORD threadId = 0;
     HWND serviceWindow = nullptr;  // carries resource requests from other threads to the kit's
+    std::atomic<DWORD> serveTimeoutMs{30000};  // how long such a request waits for the kit's thread
     bool oleInitialised = false;
 
     struct Handler {
@@ -246,16 +249,23 @@ public:
         kit_ = nullptr;
     }
     // Asks the kit's handlers for url, on the kit's thread. S_OK with the bytes when one supplied
-    // them.
+    // them. From another thread it waits at most the kit's serve time-out, then declines.
     HRESULT serve(const std::wstring& url, HWND player, std::vector<uint8_t>& bytes);
+    // On the kit's thread: answers the request of that number, unless its asker gave up.
+    void answer(unsigned number);
     // A new file in the kit's private directory for a served resource (the system's synchronous
     // readers want the data in a file); empty when there is none.
     std::wstring cacheFileFor(const std::vector<uint8_t>& bytes);
+
+    struct Request;
 
 private:
     util::CriticalSection lock_;
     Kit* kit_;
     std::atomic<unsigned> nextFile_{0};
+    // The requests from other threads still waited for, by number.
+    std::map<unsigned, std::shared_ptr<Request>> waiting_;
+    unsigned nextRequest_ = 1;
 };
 
 // Asks the handlers of the kit, on the calling thread (the kit's).

@@ -226,6 +226,7 @@ Kit* loadKit(const void* image, std::size_t size) {
     if (serviceClass) {
         kit->serviceWindow = CreateWindowExW(0, L"vyn.player.kit.service", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                              detail::kitInstance(), nullptr);
+        if (kit->serviceWindow) SetWindowLongPtrW(kit->serviceWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(kit));
     }
     kit->resources = std::make_shared<detail::ResourceService>(kit);
     if (FAILED(detail::registerResourceProtocol(kit->resources, kit->protocolFactory))) {

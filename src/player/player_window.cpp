@@ -423,7 +423,7 @@ ControlCall::ControlCall(Player& p) : p_(p) {
 
 ControlCall::~ControlCall() {
     if (--p_.calls == 0 && p_.windowGone && p_.kit->serviceWindow) {
-        PostMessageW(p_.kit->serviceWindow, kFinishMessage, 0, reinterpret_cast<LPARAM>(p_.kit));
+        PostMessageW(p_.kit->serviceWindow, kFinishMessage, 0, 0);
     }
 }
 

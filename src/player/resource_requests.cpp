@@ -10,15 +10,6 @@ namespace detail {
 
 namespace {
 
-constexpr DWORD kServeTimeoutMs = 30000;
-
-struct ServeRequest {
-    Kit* kit;
-    const std::wstring* url;
-    HWND player;
-    std::vector<uint8_t>* bytes;
-};
-
 HRESULT readStream(IStream* stream, std::vector<uint8_t>& bytes) {
     uint8_t chunk[65536];
     for (;;) {
@@ -36,13 +27,14 @@ HRESULT readStream(IStream* stream, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 LRESULT CALLBACK serviceWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kFinishMessage) {
-        finishLeftPlayers(*reinterpret_cast<Kit*>(lParam));
+    Kit* kit = reinterpret_cast<Kit*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (kit && message == kFinishMessage) {
+        finishLeftPlayers(*kit);
         return 0;
     }
-    if (message == kServeMessage) {
-        auto* request = reinterpret_cast<ServeRequest*>(lParam);
-        return askHandlers(request->kit, *request->url, request->player, *request->bytes);
+    if (kit && message == kServeMessage) {
+        if (kit->resources) kit->resources->answer(static_cast<unsigned>(wParam));
+        return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -67,28 +59,79 @@ HRESULT askHandlers(Kit* kit, const std::wstring& url, HWND player, std::vector<
     return last;
 }
 
+// A request from another thread, shared by its asker and the kit's thread so that either may be
+// done with it first: the kit's thread works on its own copy of the URL and hands the answer over
+// under the lock, and a request its asker gave up is answered into nothing.
+struct ResourceService::Request {
+    Request(std::wstring u, HWND p) : url(std::move(u)), player(p) {}
+    const std::wstring url;
+    const HWND player;
+    util::CriticalSection lock;
+    bool abandoned = false;
+    bool answered = false;
+    HRESULT result = E_FAIL;
+    std::vector<uint8_t> bytes;
+};
+
 HRESULT ResourceService::serve(const std::wstring& url, HWND player, std::vector<uint8_t>& bytes) {
     Kit* kit = nullptr;
     HWND window = nullptr;
     DWORD thread = 0;
+    DWORD timeout = 0;
+    std::shared_ptr<Request> request;
+    unsigned number = 0;
     {
         util::CriticalSectionLock hold(lock_);
         kit = kit_;
-        if (kit) {
-            window = kit->serviceWindow;
-            thread = kit->threadId;
+        if (!kit) return E_FAIL;
+        window = kit->serviceWindow;
+        thread = kit->threadId;
+        timeout = kit->serveTimeoutMs.load();
+        if (GetCurrentThreadId() != thread && window) {
+            request = std::make_shared<Request>(url, player);
+            number = nextRequest_++;
+            waiting_[number] = request;
         }
     }
-    if (!kit) return E_FAIL;
     if (GetCurrentThreadId() == thread) return askHandlers(kit, url, player, bytes);
+    if (!request) return E_FAIL;
     // The handlers run on the kit's thread; a kit thread that does not answer in time declines.
-    ServeRequest request{kit, &url, player, &bytes};
-    DWORD_PTR result = static_cast<DWORD_PTR>(E_FAIL);
-    if (!window || !SendMessageTimeoutW(window, kServeMessage, 0, reinterpret_cast<LPARAM>(&request),
-                                        SMTO_NORMAL | SMTO_ABORTIFHUNG, kServeTimeoutMs, &result)) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, kServeMessage, number, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout, &ignored);
+    {
+        util::CriticalSectionLock hold(lock_);
+        waiting_.erase(number);
+    }
+    util::CriticalSectionLock hold(request->lock);
+    if (!request->answered) {
+        request->abandoned = true;  // a handler still at work answers into nothing
         return E_FAIL;
     }
-    return static_cast<HRESULT>(result);
+    bytes = std::move(request->bytes);
+    return request->result;
+}
+
+void ResourceService::answer(unsigned number) {
+    std::shared_ptr<Request> request;
+    Kit* kit = nullptr;
+    {
+        util::CriticalSectionLock hold(lock_);
+        auto found = waiting_.find(number);
+        if (found == waiting_.end() || !kit_) return;  // given up before the kit's thread got to it
+        request = found->second;
+        kit = kit_;
+    }
+    {
+        util::CriticalSectionLock hold(request->lock);
+        if (request->abandoned) return;
+    }
+    std::vector<uint8_t> bytes;
+    const HRESULT result = askHandlers(kit, request->url, request->player, bytes);
+    util::CriticalSectionLock hold(request->lock);
+    if (request->abandoned) return;
+    request->result = result;
+    request->bytes = std::move(bytes);
+    request->answered = true;
 }
 
 std::wstring ResourceService::cacheFileFor(const std::vector<uint8_t>& bytes) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -566,6 +567,68 @@ TEST_F(KitTest, ResourceRequestsGoToTheHandlersInOrder) {
     EXPECT_EQ(second.urls.size(), 1u);
     EXPECT_EQ(first.urls.size(), 2u);
     removeLoadResourceHandler(kit, a);
+}
+
+// A handler on the kit's thread that answers only after a while, as one reading a slow disk; it
+// notes the URL as it sees it once it is done.
+struct SlowHandler {
+    DWORD delay = 0;
+    std::vector<std::wstring> seen;
+};
+
+HRESULT slowSupply(const wchar_t* url, IStream** stream, HWND, void* context) {
+    auto* slow = static_cast<SlowHandler*>(context);
+    Sleep(slow->delay);
+    slow->seen.push_back(url);
+    static const char content[] = "late answer";
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream))) return E_FAIL;
+    ULONG written = 0;
+    (*stream)->Write(content, sizeof content - 1, &written);
+    LARGE_INTEGER zero{};
+    (*stream)->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return S_OK;
+}
+
+// A request from another thread waits for the kit's thread only so long. A handler still busy
+// with it when its asker gives up keeps a whole request for its whole call, and its answer goes
+// into nothing, never into what the asker left behind.
+TEST_F(KitTest, ARequestFromAnotherThreadIsAnsweredInTimeOrNotAtAll) {
+    SlowHandler slow;
+    const DWORD cookie = addLoadResourceHandler(kit, slowSupply, &slow);
+    struct Asker {
+        std::vector<uint8_t> bytes;
+        HRESULT status = E_PENDING;
+        std::atomic<bool> done{false};
+        std::atomic<bool> release{false};
+    };
+    auto ask = [&](Asker& asker) {
+        std::thread thread([&] {
+            asker.status = requestResource(kit, L"http://vynhost/slow", asker.bytes);
+            asker.done = true;
+            // Idle until the kit's thread is through, calling nothing, so that what the request
+            // left on this thread's stack stays as it was.
+            while (!asker.release.load()) YieldProcessor();
+        });
+        EXPECT_TRUE(pumpUntil([&] { return asker.done.load(); }));
+        asker.release = true;
+        thread.join();
+    };
+
+    setResourceTimeout(kit, 200);
+    slow.delay = 600;
+    Asker late;
+    ask(late);
+    EXPECT_TRUE(FAILED(late.status));
+    EXPECT_EQ(slow.seen, std::vector<std::wstring>{L"http://vynhost/slow"}) << "the request died under its handler";
+    EXPECT_TRUE(late.bytes.empty()) << "answered into its asker's storage after the asker gave up";
+
+    setResourceTimeout(kit, 5000);
+    slow.delay = 0;
+    Asker timely;
+    ask(timely);
+    EXPECT_EQ(timely.status, S_OK);
+    EXPECT_EQ(std::string(timely.bytes.begin(), timely.bytes.end()), "late answer");
+    removeLoadResourceHandler(kit, cookie);
 }
 
 struct Fade {
