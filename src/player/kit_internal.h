@@ -225,6 +225,8 @@ struct Kit {
     util::CriticalSection lock;  // guards handlers and players
     std::vector<Handler> handlers;
     DWORD nextCookie = 1;
+    // Scheme and host of each URL prefix kept in the process, in lower case.
+    std::vector<std::pair<std::wstring, std::wstring>> inProcessPrefixes;
     std::vector<HWND> players;
     // Players whose window went while a call was under way, waiting for their tear-down.
     std::vector<detail::Player*> leftPlayers;
@@ -253,6 +255,8 @@ public:
     HRESULT serve(const std::wstring& url, HWND player, std::vector<uint8_t>& bytes);
     // On the kit's thread: answers the request of that number, unless its asker gave up.
     void answer(unsigned number);
+    // Whether url lies under a prefix kept in the process, which no other protocol may answer.
+    bool keptInProcess(const std::wstring& url);
     // A new file in the kit's private directory for a served resource (the system's synchronous
     // readers want the data in a file); empty when there is none.
     std::wstring cacheFileFor(const std::vector<uint8_t>& bytes);
@@ -267,6 +271,10 @@ private:
     std::map<unsigned, std::shared_ptr<Request>> waiting_;
     unsigned nextRequest_ = 1;
 };
+
+// The scheme and the host of a URL with an authority ("http://user@Host.:80/x" gives "http" and
+// "host"), in lower case; false for one without.
+bool schemeAndHost(const std::wstring& url, std::wstring& scheme, std::wstring& host);
 
 // Asks the handlers of the kit, on the calling thread (the kit's).
 HRESULT askHandlers(Kit* kit, const std::wstring& url, HWND player, std::vector<uint8_t>& bytes);

@@ -86,6 +86,14 @@ DWORD addLoadResourceHandler(Kit* kit, LoadResourceHandler handler, void* contex
 // Removes a handler by its cookie, so that a destroyed context is never called again.
 HRESULT removeLoadResourceHandler(Kit* kit, DWORD cookie);
 
+// Keeps the requests under a URL prefix inside the process (the runtime's internal prefix, whose
+// single-label host the system would look for on the network): the registered handlers alone
+// answer them, and one that no handler supplies fails as not found instead of going on to the
+// system's protocol. A request is under the prefix when its scheme and host are the prefix's,
+// compared without regard to case and to any port or user the request names. S_OK;
+// E_INVALIDARG for a prefix without a scheme and a host.
+HRESULT addInProcessUrlPrefix(Kit* kit, const wchar_t* prefix);
+
 // The transparency test: true when the primary display has more than 15 bits per pixel and user32
 // exports UpdateLayeredWindow.
 bool transparencySupported();

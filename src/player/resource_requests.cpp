@@ -2,6 +2,8 @@
 // thread directly, from other threads through the kit's service window.
 #include "player/kit_internal.h"
 
+#include <cwctype>
+
 namespace vyn::player {
 
 using util::ComPtr;
@@ -134,6 +136,47 @@ void ResourceService::answer(unsigned number) {
     request->answered = true;
 }
 
+bool ResourceService::keptInProcess(const std::wstring& url) {
+    std::wstring scheme, host;
+    if (!schemeAndHost(url, scheme, host)) return false;
+    util::CriticalSectionLock hold(lock_);
+    if (!kit_) return false;
+    util::CriticalSectionLock holdKit(kit_->lock);
+    for (const auto& kept : kit_->inProcessPrefixes)
+        if (kept.first == scheme && kept.second == host) return true;
+    return false;
+}
+
+bool schemeAndHost(const std::wstring& url, std::wstring& scheme, std::wstring& host) {
+    const size_t colon = url.find(L':');
+    if (colon == 0 || colon == std::wstring::npos || url.compare(colon + 1, 2, L"//") != 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const wchar_t c = url[i];
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        if (!letter && (i == 0 || !((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.'))) return false;
+    }
+    const size_t start = colon + 3;
+    const size_t end = url.find_first_of(L"/\\?#", start);
+    std::wstring authority = url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    const size_t at = authority.rfind(L'@');
+    if (at != std::wstring::npos) authority.erase(0, at + 1);
+    if (!authority.empty() && authority[0] == L'[') {
+        const size_t close = authority.find(L']');
+        if (close == std::wstring::npos) return false;
+        authority.erase(close + 1);
+    } else {
+        const size_t port = authority.find(L':');
+        if (port != std::wstring::npos) authority.erase(port);
+    }
+    if (!authority.empty() && authority.back() == L'.') authority.pop_back();  // the same name, fully qualified
+    if (authority.empty()) return false;
+    scheme = url.substr(0, colon);
+    host = authority;
+    for (auto* text : {&scheme, &host})
+        for (auto& c : *text) c = static_cast<wchar_t>(towlower(c));
+    return true;
+}
+
 std::wstring ResourceService::cacheFileFor(const std::vector<uint8_t>& bytes) {
     std::wstring directory;
     {
@@ -169,6 +212,16 @@ DWORD addLoadResourceHandler(Kit* kit, LoadResourceHandler handler, void* contex
     if (cookie == 0) cookie = kit->nextCookie++;
     kit->handlers.push_back({cookie, handler, context});
     return cookie;
+}
+
+HRESULT addInProcessUrlPrefix(Kit* kit, const wchar_t* prefix) {
+    std::wstring scheme, host;
+    if (!kit || !prefix || !detail::schemeAndHost(prefix, scheme, host)) return E_INVALIDARG;
+    util::CriticalSectionLock hold(kit->lock);
+    for (const auto& kept : kit->inProcessPrefixes)
+        if (kept.first == scheme && kept.second == host) return S_OK;
+    kit->inProcessPrefixes.emplace_back(scheme, host);
+    return S_OK;
 }
 
 HRESULT removeLoadResourceHandler(Kit* kit, DWORD cookie) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "local_http_server.h"
 #include "scripted_movie.h"
 
 namespace vyn::player {
@@ -668,6 +669,47 @@ TEST_P(EitherControl, APlayerDestroyedInsideItsMoviesCallLetsGoOfTheControlOnlyO
     EXPECT_EQ(form_.requests.size(), 1u);
 }
 
+// Supplies a fixed text for any URL ending in "/served.txt"; declines the rest. Notes every URL.
+HRESULT supplyServed(const wchar_t* url, IStream** stream, HWND, void* context) {
+    static_cast<std::vector<std::wstring>*>(context)->push_back(url);
+    const std::wstring text = url;
+    static const std::wstring served = L"/served.txt";
+    if (text.size() < served.size() || text.compare(text.size() - served.size(), served.size(), served) != 0)
+        return E_FAIL;
+    static const char content[] = "from the handler";
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream))) return E_FAIL;
+    ULONG written = 0;
+    (*stream)->Write(content, sizeof content - 1, &written);
+    LARGE_INTEGER zero{};
+    (*stream)->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return S_OK;
+}
+
+// A prefix kept in the process is answered by the handlers alone: what they decline fails there
+// and never reaches the network. Other URLs the handlers decline still go to the system.
+TEST_P(EitherControl, RequestsUnderAnInProcessPrefixNeverLeaveTheProcess) {
+    vyn::testing::LocalHttpServer server("from the network");
+    ASSERT_NE(server.port(), 0);
+    ASSERT_EQ(addInProcessUrlPrefix(kit_, L"http://127.0.0.1/"), S_OK);
+    EXPECT_EQ(addInProcessUrlPrefix(kit_, L"vynapp"), E_INVALIDARG);
+    std::vector<std::wstring> asked;
+    const DWORD cookie = addLoadResourceHandler(kit_, supplyServed, &asked);
+    const std::wstring outside = L"http://localhost:" + std::to_wstring(server.port()) + L"/passed.txt";
+    movie_->fetch(server.url(L"served.txt"));
+    movie_->fetch(server.url(L"missing.txt?x=1#top"));
+    movie_->fetch(L"HTTP://127.0.0.1:" + std::to_wstring(server.port()) + L"/missing.txt");
+    movie_->fetch(outside);
+    HWND p = player(false);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(movie_->load(p), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return movie_->fetches().size() == 4; }, 20000));
+    const std::vector<std::wstring> expected = {L"ok from the handler", L"failed", L"failed", L"ok from the network"};
+    EXPECT_EQ(movie_->fetches(), expected);
+    EXPECT_EQ(server.requests(), 1) << "only the URL outside the prefix reached the network";
+    EXPECT_EQ(asked.size(), 4u) << "every request was offered to the handlers";
+    removeLoadResourceHandler(kit_, cookie);
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, EitherControl, ::testing::Values("StandIn", "Probe"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -755,6 +797,39 @@ TEST_F(UnforgivingProbe, CallsRaisedInsideTheContainersCallsAreAnsweredAndMayClo
         }
     }
     EXPECT_EQ(controlCanUnloadNow(kit_), S_OK);
+}
+
+// Requests the control makes from threads of its own reach the handlers on the kit's thread, and
+// a download it leaves running when it is torn down keeps its module loaded until it is done.
+TEST_F(UnforgivingProbe, RequestsFromItsOwnThreadsAreServedAndItsDownloadsMayOutliveIt) {
+    vyn::testing::LocalHttpServer slowServer("late from the network", 1500);
+    ASSERT_EQ(addInProcessUrlPrefix(kit_, L"http://vynhost/"), S_OK);
+    std::vector<std::wstring> asked;
+    const DWORD cookie = addLoadResourceHandler(kit_, supplyServed, &asked);
+    movie_.rule(L"load\tfetch\tthread\thttp://vynhost/served.txt");
+    movie_.rule(L"load\tfetch\tthread\thttp://vynhost/my missing.txt?x=1#top");
+    movie_.rule(L"load\tfetch\tasync\t" + slowServer.url(L"slow.txt"));
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(movie_.load(player), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return movie_.fetches().size() == 2; }, 10000));
+    const std::vector<std::wstring> fromThreads = {L"ok from the handler", L"failed"};
+    std::vector<std::wstring> got = movie_.fetches();
+    std::sort(got.begin(), got.end());  // two threads: either may finish first
+    EXPECT_EQ(got, (std::vector<std::wstring>{L"failed", L"ok from the handler"}));
+    // The control hands over canonical URLs.
+    EXPECT_NE(std::find(asked.begin(), asked.end(), L"http://vynhost/my%20missing.txt?x=1#top"), asked.end());
+
+    DestroyWindow(player);
+    const std::string probe = movie_.record_.lastActivated();
+    ASSERT_TRUE(pumpUntil([&] { return movie_.record_.has(probe, "Destroyed"); }));
+    EXPECT_EQ(movie_.fetches().size(), 2u) << "the download is still running";
+    EXPECT_EQ(controlCanUnloadNow(kit_), S_FALSE) << "its callback lives in the module";
+    removeLoadResourceHandler(kit_, cookie);
+    unloadKit(kit_);  // the module stays loaded under the download
+    kit_ = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return movie_.fetches().size() == 3; }, 10000));
+    EXPECT_EQ(movie_.fetches().back(), L"ok late from the network");
 }
 
 }  // namespace

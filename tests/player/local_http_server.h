@@ -1,5 +1,6 @@
 // A tiny HTTP server on 127.0.0.1 for tests: it answers every GET with one fixed body, on a port
-// the system picks, until it is destroyed. It counts the requests it answered.
+// the system picks, after a delay when asked for one, until it is destroyed. It counts the
+// requests it answered.
 #pragma once
 
 #include <winsock2.h>
@@ -13,7 +14,7 @@ namespace vyn::testing {
 
 class LocalHttpServer {
 public:
-    explicit LocalHttpServer(std::string body) : body_(std::move(body)) {
+    explicit LocalHttpServer(std::string body, DWORD delayMs = 0) : body_(std::move(body)), delayMs_(delayMs) {
         WSADATA data;
         started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
         if (!started_) return;
@@ -60,6 +61,7 @@ private:
                 if (got <= 0) break;
                 request.append(buffer, got);
             }
+            if (delayMs_) Sleep(delayMs_);
             const std::string answer =
                 "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body_.size()) +
                 "\r\nConnection: close\r\n\r\n" + body_;
@@ -71,6 +73,7 @@ private:
     }
 
     std::string body_;
+    DWORD delayMs_;
     bool started_ = false;
     SOCKET listener_ = INVALID_SOCKET;
     int port_ = 0;
