@@ -2,6 +2,7 @@
 // once its players are gone.
 #include "player/kit_internal.h"
 
+#include "player/stand_in_marker.h"
 #include "player/win_text.h"
 #include "util/workspace.h"
 
@@ -185,7 +186,14 @@ Kit* loadKit(const void* image, std::size_t size) {
 
     bool tryFile = false;
     bool loaded = false;
-    if (PeImage::declaresThreadLocalData(image, size)) {
+    if (!PeImage::isLibraryImage(image, size)) {
+        debugLine(L"the control is no library built for this machine");
+    } else if (!PeImage::carriesMark(image, size, kStandInSection, kStandInMarker)) {
+        // Only the project's own stand-in runs from memory: another control may need its own
+        // file, and its exceptions are only caught when the system's loader knows its module.
+        debugLine(L"a control other than the stand-in: loading it from a file");
+        tryFile = true;
+    } else if (PeImage::declaresThreadLocalData(image, size)) {
         debugLine(L"the control declares thread-local data: loading it from a file");
         tryFile = true;
     } else {

@@ -71,8 +71,11 @@ std::unique_ptr<PeImage> PeImage::load(const void* bytes, size_t size, std::stri
     return image;
 }
 
-bool PeImage::declaresThreadLocalData(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
+namespace {
+
+// The headers of a module image of this machine, read from its file bytes, and where its section
+// table starts; false for anything else.
+bool readHeaders(const uint8_t* bytes, size_t size, IMAGE_NT_HEADERS& nt, size_t& sectionTable) {
     if (!bytes || size < sizeof(IMAGE_DOS_HEADER)) return false;
     IMAGE_DOS_HEADER dos;
     std::memcpy(&dos, bytes, sizeof dos);
@@ -80,18 +83,55 @@ bool PeImage::declaresThreadLocalData(const void* data, size_t size) {
         static_cast<size_t>(dos.e_lfanew) > size - sizeof(IMAGE_NT_HEADERS)) {
         return false;
     }
-    IMAGE_NT_HEADERS nt;
     std::memcpy(&nt, bytes + dos.e_lfanew, sizeof nt);
     if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != kOptionalMagic ||
         nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_TLS) {
         return false;
     }
+    sectionTable = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    return true;
+}
+
+}  // namespace
+
+bool PeImage::isLibraryImage(const void* data, size_t size) {
+    IMAGE_NT_HEADERS nt;
+    size_t sectionTable = 0;
+    return readHeaders(static_cast<const uint8_t*>(data), size, nt, sectionTable) &&
+           nt.FileHeader.Machine == kMachine && (nt.FileHeader.Characteristics & IMAGE_FILE_DLL);
+}
+
+bool PeImage::carriesMark(const void* data, size_t size, const char* section, const char* text) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    IMAGE_NT_HEADERS nt;
+    size_t sectionTable = 0;
+    if (!section || !text || !readHeaders(bytes, size, nt, sectionTable)) return false;
+    const size_t nameLength = std::strlen(section), textLength = std::strlen(text);
+    if (nameLength > IMAGE_SIZEOF_SHORT_NAME) return false;
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        const size_t at = sectionTable + i * sizeof(IMAGE_SECTION_HEADER);
+        if (at + sizeof(IMAGE_SECTION_HEADER) > size) return false;
+        IMAGE_SECTION_HEADER s;
+        std::memcpy(&s, bytes + at, sizeof s);
+        char name[IMAGE_SIZEOF_SHORT_NAME + 1] = {};
+        std::memcpy(name, s.Name, IMAGE_SIZEOF_SHORT_NAME);
+        if (std::strcmp(name, section) != 0) continue;
+        return s.SizeOfRawData >= textLength && s.PointerToRawData <= size &&
+               textLength <= size - s.PointerToRawData &&
+               std::memcmp(bytes + s.PointerToRawData, text, textLength) == 0;
+    }
+    return false;
+}
+
+bool PeImage::declaresThreadLocalData(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    IMAGE_NT_HEADERS nt;
+    size_t sectionTable = 0;
+    if (!readHeaders(bytes, size, nt, sectionTable)) return false;
     const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
     if (!dir.VirtualAddress || !dir.Size) return false;
 
     // The file offset of an address inside the image, through the section table.
-    const size_t sectionTable =
-        dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
     auto fileOffset = [&](uint64_t rva, size_t length, size_t& offset) {
         for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
             const size_t at = sectionTable + i * sizeof(IMAGE_SECTION_HEADER);

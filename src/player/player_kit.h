@@ -56,8 +56,9 @@ namespace vyn::player {
 struct Kit;
 
 // Loads the control from its module image (image bytes and size; the bytes are copied, the
-// caller may free them afterwards). The image is mapped from memory; an image that declares
-// thread-local data, or whose class object or first instance cannot be made from memory, is
+// caller may free them afterwards). The project's own stand-in, told apart by a mark in its image
+// (stand_in_marker.h), is mapped from memory; every other control, and a stand-in that declares
+// thread-local data or whose class object or first instance cannot be made from memory, is
 // loaded from a private copy in a file of its own, by full path. One instance is made and released
 // here, so that a control that cannot work fails now. Returns null when the image is missing,
 // truncated, corrupt, built for another machine, or offers no working player control.

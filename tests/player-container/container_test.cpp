@@ -5,6 +5,7 @@
 // behind; the probe records what the container did, and a call out of order, or a control let go
 // inside its own call, is a VIOLATION. What the container must do whatever control it hosts runs
 // with both the probe and the stand-in (EitherControl).
+#include "player/pe_image.h"
 #include "player/player_kit.h"
 #include "player/player_test_hooks.h"
 
@@ -174,12 +175,38 @@ protected:
     std::vector<HWND> players_;
 };
 
-TEST_F(ProbeContainer, LoadingMakesAndReleasesOneInstanceFromMemory) {
-    EXPECT_FALSE(controlLoadedFromFile(kit_));
-    const std::vector<std::string> expected = {"#0\tClassObject\tmemory", "#1\tCreated", "#1\tDestroyed"};
+// A control other than the project's own stand-in runs from a private copy in a file, loaded by
+// its full path: the system then knows its module, as a control that reads its own file, or one
+// whose exceptions are looked up through the loader's table of modules, needs.
+TEST_F(ProbeContainer, LoadingMakesAndReleasesOneInstanceFromItsFileCopy) {
+    EXPECT_TRUE(controlLoadedFromFile(kit_));
+    const std::vector<std::string> expected = {"#0\tClassObject\tfile", "#1\tCreated", "#1\tDestroyed"};
     EXPECT_EQ(record_.all(), expected);
     EXPECT_EQ(controlCanUnloadNow(kit_), S_OK);
 }
+
+#ifdef _WIN64
+// Why: an exception thrown by code built with the usual Windows compiler finds its module through
+// the loader's own table (RtlPcToFileHeader), which a module mapped by hand is not in.
+TEST(ProbeContainerLoading, AModuleMappedByHandIsUnknownToTheLoadersOwnTable) {
+    const Bytes image = readFile(PROBE_CONTROL_FILE);
+    std::string error;
+    std::unique_ptr<PeImage> mapped = PeImage::load(image.data(), image.size(), &error);
+    ASSERT_NE(mapped, nullptr) << error;
+    using OwnImage = void*(STDAPICALLTYPE*)();
+    auto ownImage = reinterpret_cast<OwnImage>(mapped->symbol("ProbeOwnImage"));
+    ASSERT_NE(ownImage, nullptr);
+    EXPECT_EQ(ownImage(), nullptr) << "mapped by hand, its own code belongs to no module";
+
+    const std::string path = PROBE_CONTROL_FILE;
+    HMODULE loaded = LoadLibraryW(std::wstring(path.begin(), path.end()).c_str());
+    ASSERT_NE(loaded, nullptr);
+    auto fromFile = reinterpret_cast<OwnImage>(reinterpret_cast<void*>(GetProcAddress(loaded, "ProbeOwnImage")));
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile(), static_cast<void*>(loaded));
+    FreeLibrary(loaded);
+}
+#endif
 
 TEST_F(ProbeContainer, AnOrdinaryPlayerLivesItsWholeLifeInTheOrderAControlDemands) {
     HWND player = ordinary(200, 100);
@@ -348,30 +375,6 @@ TEST_F(ProbeContainer, AnOrdinaryPlayersControlGetsFocusKeysAndTheContextMenuOnl
     for (const std::string& line : record_.of(probe, true)) menus += line == "Message\t123";
     EXPECT_EQ(menus, 1u) << "switched off again";
 }
-
-// A control that needs its own file cannot make its class object from memory: the kit loads it
-// from a private copy instead, by full path.
-TEST(ProbeContainerLoading, AControlThatNeedsItsOwnFileRunsFromACopy) {
-    ProbeRecord record;
-    const Bytes image = readFile(PROBE_OWN_FILE_CONTROL_FILE);
-    ASSERT_FALSE(image.empty());
-    Kit* kit = loadKit(image.data(), image.size());
-    ASSERT_NE(kit, nullptr);
-    EXPECT_TRUE(controlLoadedFromFile(kit));
-    const std::vector<std::string> loading = {"#0\tClassObject\tmemory",
-                                              "#0\tClassObject\trefused: the control needs its own file",
-                                              "#0\tClassObject\tfile", "#1\tCreated", "#1\tDestroyed"};
-    EXPECT_EQ(record.all(), loading);
-    Form form;
-    HWND player = createPlayerWindow(kit, 0, WS_CHILD | WS_VISIBLE, 0, 0, 64, 48, form.hwnd, nullptr);
-    ASSERT_NE(player, nullptr);
-    EXPECT_TRUE(record.has("#2", "Activated\twindowed\t64x48"));
-    DestroyWindow(player);
-    EXPECT_EQ(controlCanUnloadNow(kit), S_OK);
-    unloadKit(kit);
-    EXPECT_EQ(record.complaints(), std::vector<std::string>{});
-}
-
 
 // ----- Either control ------------------------------------------------------------------------------
 // What the container must do whatever control it hosts, shown with the stand-in the runtime

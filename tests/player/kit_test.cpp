@@ -887,6 +887,31 @@ size_t fileOffsetOf(const Bytes& image, uint32_t rva) {
     return 0;
 }
 
+// The stand-in is told apart before it is loaded, by a section of its own: an image without it
+// (here the stand-in itself with the section renamed) is taken for another control and runs from
+// a private file copy.
+TEST(KitLoading, OnlyTheStandInWithItsMarkerRunsFromMemory) {
+    Bytes image = controlImage();
+    uint32_t peAt;
+    std::memcpy(&peAt, image.data() + 0x3C, 4);
+    IMAGE_NT_HEADERS nt;
+    std::memcpy(&nt, image.data() + peAt, sizeof nt);
+    const size_t table = peAt + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    bool renamed = false;
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        auto* name = reinterpret_cast<char*>(image.data() + table + i * sizeof(IMAGE_SECTION_HEADER));
+        if (std::strncmp(name, ".vynsi", 8) == 0) {
+            name[1] = 'x';
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed) << "the stand-in carries its marker";
+    Kit* kit = loadKit(image.data(), image.size());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_TRUE(controlLoadedFromFile(kit));
+    unloadKit(kit);
+}
+
 // An image with thread-local data of its own can only be given it by the system's loader: the kit
 // loads it from a private file copy, and it works the same.
 TEST(KitLoading, AControlWithThreadLocalDataRunsFromAFileCopy) {

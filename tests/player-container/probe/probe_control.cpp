@@ -20,8 +20,8 @@
 // arguments. Windowless, it draws a 20 x 20 opaque square at the top left and leaves the rest
 // see-through.
 //
-// Built with PROBE_NEEDS_OWN_FILE, it refuses to hand out its class object unless the system
-// knows its module (as a control that reads its own file would).
+// It exports ProbeOwnImage: the module the loader's own table finds for the probe's code
+// (RtlPcToFileHeader), none when it was mapped by hand.
 #include "probe_interface.h"
 #include "probe_script.h"
 
@@ -1156,18 +1156,17 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     *out = nullptr;
     const bool bySystem = probe::loadedBySystem();
     probe::writeRecord(0, std::wstring(L"ClassObject\t") + (bySystem ? L"file" : L"memory"));
-#ifdef PROBE_NEEDS_OWN_FILE
-    if (!bySystem) {
-        probe::writeRecord(0, L"ClassObject\trefused: the control needs its own file");
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-#endif
     if (clsid != probe::kPlayerClass) return CLASS_E_CLASSNOTAVAILABLE;
     auto* factory = new (std::nothrow) probe::Factory;
     if (!factory) return E_OUTOFMEMORY;
     const HRESULT hr = factory->QueryInterface(iid, out);
     factory->Release();
     return hr;
+}
+
+extern "C" void* STDAPICALLTYPE ProbeOwnImage() {
+    void* base = nullptr;
+    return RtlPcToFileHeader(reinterpret_cast<void*>(&ProbeOwnImage), &base);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return probe::gObjects == 0 ? S_OK : S_FALSE; }
