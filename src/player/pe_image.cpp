@@ -350,14 +350,38 @@ bool PeImage::bindImports(std::string& error) {
 }
 
 void PeImage::protect() {
+    // Sections smaller than a page may share one (a library linked with a small section
+    // alignment): each page gets what every section on it asks for, so that code sharing a page
+    // with data still runs and data sharing one with constants can still be written.
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const size_t page = system.dwPageSize ? system.dwPageSize : 4096;
+    const size_t pages = (size_ + page - 1) / page;
+    std::vector<DWORD> wanted(pages, 0);
+    constexpr DWORD kCovered = 1;  // a page something lies on (a section may ask for no access at all)
+    const size_t headers = nt_->OptionalHeader.SizeOfHeaders < size_ ? nt_->OptionalHeader.SizeOfHeaders : size_;
+    for (size_t p = 0; p * page < headers; ++p) wanted[p] |= kCovered | IMAGE_SCN_MEM_READ;
     auto* sections = IMAGE_FIRST_SECTION(nt_);
-    DWORD old;
     for (WORD i = 0; i < nt_->FileHeader.NumberOfSections; ++i) {
         const auto& s = sections[i];
         size_t virt = s.Misc.VirtualSize ? s.Misc.VirtualSize : s.SizeOfRawData;
         if (!virt || !inside(s.VirtualAddress, 1)) continue;
         if (virt > size_ - s.VirtualAddress) virt = size_ - s.VirtualAddress;
-        VirtualProtect(base_ + s.VirtualAddress, virt, protectionOf(s.Characteristics), &old);
+        const DWORD access = s.Characteristics & (IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE);
+        for (size_t p = s.VirtualAddress / page; p <= (s.VirtualAddress + virt - 1) / page; ++p) {
+            wanted[p] |= kCovered | access;
+        }
+    }
+    // One call per run of pages that want the same.
+    DWORD old;
+    for (size_t first = 0; first < pages;) {
+        size_t end = first + 1;
+        while (end < pages && wanted[end] == wanted[first]) ++end;
+        if (wanted[first]) {
+            const size_t length = (end * page < size_ ? end * page : size_) - first * page;
+            VirtualProtect(base_ + first * page, length, protectionOf(wanted[first]), &old);
+        }
+        first = end;
     }
     FlushInstructionCache(GetCurrentProcess(), base_, size_);
 }
