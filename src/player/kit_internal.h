@@ -38,7 +38,7 @@ class PlayerFrame;
 class EventSink;
 
 constexpr UINT kCallMessage = WM_USER + 0x0F3A;    // lParam: the work to run, a std::function
-constexpr UINT kAlphaMessage = WM_USER + 0x0F3B;   // wParam: alpha as given
+constexpr UINT kAlphaMessage = WM_USER + 0x0F3B;   // wParam: alpha as given, to record and draw
 constexpr UINT kRedrawMessage = WM_USER + 0x0F3C;  // redraw a transparent player's layered picture
 constexpr UINT kServeMessage = WM_USER + 0x0F3D;   // wParam: the number of a resource request
 constexpr UINT kFinishMessage = WM_USER + 0x0F3E;  // finish the tear-down of players left by their window
@@ -123,7 +123,7 @@ struct Player {
 
     HWND inner = nullptr;
     bool contextMenu = false;
-    std::atomic<int> alpha{255};
+    int alpha = 255;  // read and written on the player's thread only
     bool redrawPosted = false;
     bool windowlessActive = false;
     int flashCalls = 0;  // flash-call notifications under way

@@ -22,7 +22,7 @@
 //   player (both are accepted, so a caller may address the window it subclassed). Operations are
 //   carried to the player window as window messages and run on the thread that created it; they
 //   may be called from any thread (the caller then waits until the player has handled them),
-//   except putAlpha, which never waits when called from another thread (see there).
+//   except putAlpha and getAlpha, which belong to the player's thread (see Threads below).
 // - Every operation returns an HRESULT: S_OK (0) on success, a failure code otherwise (the
 //   control's own, where the control reported one). E_INVALIDARG: no such player window, or a
 //   required pointer argument is null.
@@ -161,9 +161,9 @@ HRESULT setReturnValue(HWND player, const wchar_t* reply);
 // A player starts with it disabled.
 HRESULT enableContextMenu(HWND player, bool enabled);
 // Opacity of a transparent player, 0 (invisible) to 255 (opaque); values outside are clamped.
-// Called from a thread other than the player's, the value is taken at once (getAlpha reads it
-// back) and the window is redrawn asynchronously, so a worker thread never waits for the
-// player's thread. An ordinary player has no alpha of its own: E_NOTIMPL.
+// On the player's thread only (the forms fade on a window timer of that thread): from another
+// thread both refuse with RPC_E_WRONG_THREAD and touch nothing, since the player's thread may be
+// destroying the player meanwhile. An ordinary player has no alpha of its own: E_NOTIMPL.
 HRESULT putAlpha(HWND player, int alpha);
 HRESULT getAlpha(HWND player, int* alpha);
 

@@ -175,25 +175,37 @@ HRESULT enableContextMenu(HWND player, bool enabled) {
     });
 }
 
+namespace {
+
+// The player a window of the calling thread belongs to; a window of another thread is refused
+// without touching its player, which that thread may be deleting.
+HRESULT ownPlayer(HWND window, Player*& p) {
+    HWND resolved = detail::resolvePlayer(window);
+    if (!resolved) return E_INVALIDARG;
+    if (GetWindowThreadProcessId(resolved, nullptr) != GetCurrentThreadId()) return RPC_E_WRONG_THREAD;
+    p = detail::propertyPlayer(resolved);
+    return p ? S_OK : E_INVALIDARG;
+}
+
+}  // namespace
+
 HRESULT putAlpha(HWND player, int alpha) {
-    HWND window = detail::resolvePlayer(player);
-    Player* p = detail::propertyPlayer(window);
-    if (!p) return E_INVALIDARG;
+    Player* p = nullptr;
+    const HRESULT hr = ownPlayer(player, p);
+    if (FAILED(hr)) return hr;
     if (!p->transparent) return E_NOTIMPL;
-    p->alpha.store(detail::clampAlpha(alpha));
-    const WPARAM given = static_cast<WPARAM>(static_cast<LONG_PTR>(alpha));
-    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
-        return PostMessageW(window, detail::kAlphaMessage, given, 0) ? S_OK : HRESULT_FROM_WIN32(GetLastError());
-    }
-    SendMessageW(window, detail::kAlphaMessage, given, 0);
+    p->alpha = detail::clampAlpha(alpha);
+    SendMessageW(p->hwnd, detail::kAlphaMessage, static_cast<WPARAM>(static_cast<LONG_PTR>(alpha)), 0);
     return S_OK;
 }
 
 HRESULT getAlpha(HWND player, int* alpha) {
-    Player* p = detail::playerOf(player);
-    if (!p || !alpha) return E_INVALIDARG;
+    if (!alpha) return E_INVALIDARG;
+    Player* p = nullptr;
+    const HRESULT hr = ownPlayer(player, p);
+    if (FAILED(hr)) return hr;
     if (!p->transparent) return E_NOTIMPL;
-    *alpha = p->alpha.load();
+    *alpha = p->alpha;
     return S_OK;
 }
 

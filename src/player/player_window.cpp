@@ -123,7 +123,7 @@ void drawLayered(Player& p) {
     composeLayeredPixels(s.blackBits, s.whiteBits, s.blackBits, count);
     SIZE size{width, height};
     POINT origin{0, 0};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(p.alpha.load()), AC_SRC_ALPHA};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(p.alpha), AC_SRC_ALPHA};
     util::WindowDc screen;
     UpdateLayeredWindow(p.hwnd, screen.get(), nullptr, &size, s.black.get(), &origin, 0, &blend, ULW_ALPHA);
 }

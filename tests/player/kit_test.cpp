@@ -633,32 +633,39 @@ TEST_F(KitTest, ARequestFromAnotherThreadIsAnsweredInTimeOrNotAtAll) {
 
 struct Fade {
     HWND player;
-    HRESULT status = E_FAIL;
+    HRESULT put = E_FAIL;
+    HRESULT get = E_FAIL;
+    int alpha = -1;
 };
 
 DWORD WINAPI fadeThread(void* context) {
     auto* fade = static_cast<Fade*>(context);
-    fade->status = putAlpha(fade->player, 77);
+    fade->put = putAlpha(fade->player, 77);
+    fade->get = getAlpha(fade->player, &fade->alpha);
     return 0;
 }
 
-// The runtime reaches players from worker threads: the multimedia timer sets variables and waits;
-// a fade thread sets alpha and must never wait for the player's thread.
-TEST_F(KitTest, OtherThreadsReachThePlayer) {
+// The runtime reaches players from worker threads: the multimedia timer sets variables and waits.
+// The alpha belongs to the player's thread (the forms fade on a window timer): another thread is
+// refused, and the player it might be deleting meanwhile is never touched.
+TEST_F(KitTest, OtherThreadsReachThePlayerButNotItsAlpha) {
     HWND player = transparent();
     ASSERT_NE(player, nullptr);
+    ASSERT_EQ(putAlpha(player, 200), S_OK);
     Fade fade{player};
     HANDLE fader = CreateThread(nullptr, 0, fadeThread, &fade, 0, nullptr);
     ASSERT_NE(fader, nullptr);
-    // This thread does not pump meanwhile: the call must not need it.
+    // This thread does not pump meanwhile: the refusal must not need it.
     EXPECT_EQ(WaitForSingleObject(fader, 5000), WAIT_OBJECT_0);
     CloseHandle(fader);
-    EXPECT_EQ(fade.status, S_OK);
+    EXPECT_EQ(fade.put, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(fade.get, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(fade.alpha, -1);
     int alpha = 0;
     EXPECT_EQ(getAlpha(player, &alpha), S_OK);
-    EXPECT_EQ(alpha, 77);
+    EXPECT_EQ(alpha, 200);
+    pumpFor(100);
     EXPECT_FALSE(traced(L"Alpha\t77"));
-    ASSERT_TRUE(pumpUntil([&] { return traced(L"Alpha\t77"); }));
 
     HRESULT setStatus = E_FAIL;
     std::thread timer([&] { setStatus = setVariable(player, L"vyn.__callFunction", L"onAppTimer1!}}v{}!"); });
