@@ -797,6 +797,56 @@ TEST_F(KitTest, ResourcesAreServedInEveryWayAControlFetchesThem) {
     EXPECT_EQ(privateDirectories(), 0u);
 }
 
+// The stand-in's asynchronous fetch that runs out of time is aborted, so that nothing of it runs
+// on; its callback counts as an object of the module for as long as the system holds it, so the
+// module is never let go under a callback still to come.
+TEST_F(KitTest, AnAsynchronousFetchThatRunsOutOfTimeIsAborted) {
+    vyn::testing::LocalHttpServer server("too late", 2500);
+    ASSERT_NE(server.port(), 0);
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    const std::wstring url = server.url(L"slow.txt");
+    ASSERT_EQ(runMovieScript(player, (L"let fetchmode async\nlet fetchtimeout 300\nrequest " + url + L"\nlog ${status}\n").c_str()),
+              S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptLog\tfailed"); }));
+    EXPECT_TRUE(traced(L"Resource\t" + url + L"\tasync\tfailed\ttimed out"));
+
+    DestroyWindow(player);
+    players.clear();
+    ASSERT_TRUE(pumpUntil([&] { return controlCanUnloadNow(kit) == S_OK; }));
+    EXPECT_EQ(server.requests(), 0) << "the module was held until the download ended, instead of stopping it";
+    unloadKit(kit);
+    kit = nullptr;
+    // The server's late answer reaches nothing of the unloaded module.
+    ASSERT_TRUE(pumpUntil([&] { return server.requests() == 1; }, 10000));
+    pumpFor(500);
+}
+
+HWND gScriptTarget = nullptr;
+
+VOID CALLBACK replaceScript(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    runMovieScript(gScriptTarget, L"log replaced\n");
+}
+
+// The asynchronous fetch waits in a nested message loop; a script given to the player meanwhile
+// does not run inside that loop, under the runner still waiting there, but once it is out.
+TEST_F(KitTest, AScriptGivenWhileAnotherWaitsInAFetchRunsOnlyOnceThatOneIsOut) {
+    vyn::testing::LocalHttpServer server("in time", 800);
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    gScriptTarget = player;
+    const std::wstring url = server.url(L"slow.txt");
+    ASSERT_EQ(runMovieScript(player, (L"let fetchmode async\nrequest " + url + L"\n").c_str()), S_OK);
+    ASSERT_NE(SetTimer(nullptr, 0, 200, replaceScript), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptLog\treplaced"); }, 10000));
+    const std::vector<std::wstring> got = ops();
+    const auto fetched = std::find(got.begin(), got.end(), L"Resource\t" + url + L"\tasync\tok\t7");
+    const auto replaced = std::find(got.begin(), got.end(), L"ScriptLog\treplaced");
+    ASSERT_NE(fetched, got.end());
+    EXPECT_LT(fetched - got.begin(), replaced - got.begin());
+}
+
 // The message loop offers key messages to the control before dispatching them.
 bool pumpWithAccelerators(Kit* kit, const std::function<bool()>& done, DWORD timeoutMs = 5000) {
     DWORD start = GetTickCount();

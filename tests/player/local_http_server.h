@@ -1,6 +1,7 @@
 // A tiny HTTP server on 127.0.0.1 for tests: it answers every GET with one fixed body, on a port
 // the system picks, after a delay when asked for one, until it is destroyed. It counts the
-// requests it answered.
+// requests it answered, and those whose client had gone (closed its connection) by the time the
+// answer was ready.
 #pragma once
 
 #include <winsock2.h>
@@ -45,6 +46,7 @@ public:
 
     int port() const { return port_; }
     int requests() const { return requests_.load(); }
+    int abandoned() const { return abandoned_.load(); }
     std::wstring url(const std::wstring& path) const {
         return L"http://127.0.0.1:" + std::to_wstring(port_) + L"/" + path;
     }
@@ -61,7 +63,14 @@ private:
                 if (got <= 0) break;
                 request.append(buffer, got);
             }
-            if (delayMs_) Sleep(delayMs_);
+            if (delayMs_) {
+                Sleep(delayMs_);
+                if (clientGone(client)) {
+                    ++abandoned_;
+                    closesocket(client);
+                    continue;
+                }
+            }
             const std::string answer =
                 "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body_.size()) +
                 "\r\nConnection: close\r\n\r\n" + body_;
@@ -72,6 +81,17 @@ private:
         }
     }
 
+    // A client that closed its end: its socket reads as ended (or failed) without waiting.
+    static bool clientGone(SOCKET client) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        timeval now{0, 0};
+        if (select(0, &readable, nullptr, nullptr, &now) != 1) return false;
+        char c;
+        return recv(client, &c, 1, MSG_PEEK) <= 0;
+    }
+
     std::string body_;
     DWORD delayMs_;
     bool started_ = false;
@@ -79,6 +99,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int> abandoned_{0};
     std::thread thread_;
 };
 
