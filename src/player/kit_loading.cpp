@@ -73,20 +73,6 @@ ComPtr<IClassFactory> playerClassObject(GetClassObjectFn getClassObject) {
     return factory;
 }
 
-void removePrivateDirectory(const std::wstring& directory) {
-    if (directory.empty()) return;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileW((directory + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(directory.c_str());
-}
-
 bool loadFromMemory(Kit& kit, const void* image, size_t size, bool& tryFile) {
     std::string error;
     bool startFailed = false;
@@ -168,7 +154,8 @@ void destroyKit(Kit* kit) {
     if (kit->classRegistered) UnregisterClassW(kit->className, detail::kitInstance());
     if (kit->serviceWindow) DestroyWindow(kit->serviceWindow);
     kit->privateLock.reset();
-    removePrivateDirectory(kit->privateDirectory);
+    // Whatever the control left in it goes too, links removed as links, never followed.
+    if (!kit->privateDirectory.empty()) util::deleteTreeWithoutFollowingLinks(kit->privateDirectory);
     const bool ole = kit->oleInitialised;
     delete kit;
     if (ole) OleUninitialize();

@@ -185,6 +185,25 @@ TEST_F(ProbeContainer, LoadingMakesAndReleasesOneInstanceFromItsFileCopy) {
     EXPECT_EQ(controlCanUnloadNow(kit_), S_OK);
 }
 
+// The kit's private folder goes with the kit, with whatever the control left in it, folders and
+// all.
+TEST(ProbeContainerLoading, TheKitsFolderGoesWithEverythingTheControlLeftInIt) {
+    ProbeRecord record;
+    const Bytes image = readFile(PROBE_CONTROL_FILE);
+    Kit* kit = loadKit(image.data(), image.size());
+    ASSERT_NE(kit, nullptr);
+    wchar_t path[MAX_PATH];
+    const HMODULE copy = GetModuleHandleW(L"player.ocx");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(GetModuleFileNameW(copy, path, MAX_PATH), 0u);
+    std::wstring folder = path;
+    folder.erase(folder.rfind(L'\\'));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\cache").c_str(), nullptr));
+    std::ofstream(std::string(folder.begin(), folder.end()) + "\\cache\\data.bin") << "left by the control";
+    unloadKit(kit);
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 #ifdef _WIN64
 // Why: an exception thrown by code built with the usual Windows compiler finds its module through
 // the loader's own table (RtlPcToFileHeader), which a module mapped by hand is not in.
