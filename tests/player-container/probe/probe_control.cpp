@@ -482,7 +482,7 @@ public:
             nameAt == std::wstring::npos ? std::wstring() : text.substr(nameAt + 6, text.find(L'"', nameAt + 6) - nameAt - 6);
         std::wstring answer;
         bool offered = false;
-        for (const Rule& rule : rulesFor(L"function:" + name)) {
+        for (const Rule& rule : rulesFor(L"function:" + name, text)) {
             offered = true;
             if (rule.what == L"answer" && !rule.arguments.empty()) answer = rule.arguments[0];
         }
@@ -495,7 +495,7 @@ public:
             offered = true;
         }
         if (!offered) return E_FAIL;
-        if (!trigger(L"function:" + name)) return S_OK;  // freed meanwhile: nothing of it may be touched
+        if (!trigger(L"function:" + name, text)) return S_OK;  // freed meanwhile: nothing of it may be touched
         *response = SysAllocString((answer.empty() ? std::wstring(L"<undefined/>") : answer).c_str());
         return *response ? S_OK : E_OUTOFMEMORY;
     }
@@ -855,17 +855,23 @@ private:
         return number;
     }
 
-    std::vector<Rule> rulesFor(const std::wstring& when) const {
+    // The rules of a moment; a rule "WHEN:TEXT" also applies when the call's text holds TEXT.
+    std::vector<Rule> rulesFor(const std::wstring& when, const std::wstring& text = std::wstring()) const {
         std::vector<Rule> found;
-        for (const Rule& rule : rules_)
-            if (rule.when == when && (rule.player == 0 || rule.player == player_)) found.push_back(rule);
+        for (const Rule& rule : rules_) {
+            if (rule.player != 0 && rule.player != player_) continue;
+            const bool filtered = rule.when.size() > when.size() + 1 && rule.when.compare(0, when.size(), when) == 0 &&
+                                  rule.when[when.size()] == L':' &&
+                                  text.find(rule.when.substr(when.size() + 1)) != std::wstring::npos;
+            if (rule.when == when || filtered) found.push_back(rule);
+        }
         return found;
     }
 
     // Runs the rules of a moment. False when the instance was freed meanwhile: the caller then
     // returns at once, touching nothing of it.
-    bool trigger(const std::wstring& when) {
-        const std::vector<Rule> rules = rulesFor(when);  // a copy: the instance may go
+    bool trigger(const std::wstring& when, const std::wstring& text = std::wstring()) {
+        const std::vector<Rule> rules = rulesFor(when, text);  // a copy: the instance may go
         for (const Rule& rule : rules) {
             if (!act(rule)) return false;
         }

@@ -11,6 +11,7 @@
 //   load            once a movie is loaded, from the probe's own window procedure (a posted message)
 //   put:NAME        inside the property call put_NAME (Movie, Scale, WMode, ...)
 //   function:NAME   inside CallFunction of the function NAME; the function is then offered
+//                   (function:NAME:TEXT: only a call whose request text holds TEXT)
 //   variable:NAME   inside SetVariable of NAME
 //   message:N       inside its window procedure (with a window) or OnWindowMessage (windowless),
 //                   for the window message N
