@@ -26,6 +26,32 @@
 // - Every operation returns an HRESULT: S_OK (0) on success, a failure code otherwise (the
 //   control's own, where the control reported one). E_INVALIDARG: no such player window, or a
 //   required pointer argument is null.
+//
+// Threads
+// - The kit's thread is the one that called loadKit. loadKit, unloadKit, createPlayerWindow,
+//   the handler and prefix registrations and DestroyWindow of a player belong to it (the control
+//   is apartment-threaded: its players live on the thread that loaded it). That thread must
+//   keep pumping messages while the kit is loaded: everything below reaches it as messages.
+// - Operations on a player (properties, methods, callFunction, getInnerWindow,
+//   enableContextMenu) may be called from any thread: from another thread the call is sent to the
+//   player's thread and the caller waits, so a thread the player's thread is itself waiting for
+//   must not call them. putAlpha and getAlpha: the player's thread only. setReturnValue: inside
+//   the flash-call notification only (the player's thread). preTranslateMessage: on the thread of
+//   the message loop; it serves that thread's players only.
+// - Resource handlers always run on the kit's thread. A control's request from another thread
+//   (its download threads) is carried there through a window of the kit and waits at most the
+//   kit's serve time-out (30 s); a request the kit's thread does not reach in time is declined,
+//   and a handler that answers it late answers into nothing. A handler may remove itself.
+// - What may re-enter: the control calls out (flash calls, resource requests, its events) from
+//   inside any call the kit makes into it (a property, a method, callFunction, setVariable, even
+//   the Close of a player's tear-down), from its own window procedure, and from any message loop
+//   the thread runs meanwhile (a modal box shown by a flash-call receiver lets further flash
+//   calls of the same and of other players arrive before the first returns). A receiver may call
+//   every operation from inside the notification, DestroyWindow of the player whose call it is
+//   included: the kit keeps its own reference to the control for every call into and out of it,
+//   and a player whose window goes during such a call is closed, unsited and let go once the
+//   outermost call has returned (posted to the kit's thread). Operations on a destroyed player
+//   window return E_INVALIDARG.
 
 // The flash call
 // When the movie calls ExternalInterface, the kit sends WM_NOTIFY synchronously (SendMessageW)
