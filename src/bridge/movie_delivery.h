@@ -12,10 +12,27 @@ class FormInterface;
 
 namespace vyn::bridge {
 
+// The ways a call reaches a movie.
+enum class Transport {
+    CallVariable,   // the movie variable "vyn.__callFunction", which the bridge movie watches
+    EventCallback,  // an invoke of the movie's ExternalInterface callback "VYNAS3EVENTCALLBACK"
+    Invoke,         // an invoke of the called function itself, one string per argument
+};
+
+// The transport deliverToMovie takes for a call of that function into a movie that has, or has
+// not, declared itself an ActionScript 3 movie.
+Transport deliveryTransport(const std::wstring& functionName, bool flash9Ready);
+// Whether deliverToMovie sends the call through the movie's event callback as well as by its
+// transport: the event records for a movie that has declared itself an ActionScript 3 movie.
+bool alsoThroughEventCallback(const std::wstring& functionName, bool flash9Ready);
+// The transport callMovieFunction takes.
+Transport functionCallTransport(bool flash9Ready);
+
 // Raises one call of an event (a handler call or the record call): the argument text is split
 // at the delimiter and joined with "!}}v{}!". A form that declared itself an ActionScript 3 movie
-// gets handler calls through its event callback; the record call ("vyn.__dispatchEvent") and
-// every call into an older movie set the call variable. Returns the sender's result.
+// gets handler calls through its event callback, and the record call ("vyn.__dispatchEvent")
+// both as the call variable and through its event callback; every call into an older movie sets
+// the call variable. Returns the senders' result (false when either failed).
 bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                     const std::wstring& delimiter);
 

@@ -189,7 +189,7 @@ void Form::close() {
     if (isMainForm()) {
         if (fade_.beginFadeOut(window_.handle())) return;  // the fade-out finishes the close
         if (window_) ShowWindow(window_.handle(), SW_HIDE);
-        mainFormClosed_ = true;
+        markMainFormClosed();
         return;
     }
     if (window_) ShowWindow(window_.handle(), SW_HIDE);
@@ -202,7 +202,12 @@ void Form::finishFadeOut() {
     ShowWindow(window_.handle(), SW_HIDE);
     if (HWND input = player_.inputWindow()) ShowWindow(input, SW_HIDE);
     applyAlpha(fade_.targetAlpha());
-    if (isMainForm()) mainFormClosed_ = true;
+    if (isMainForm()) markMainFormClosed();
+}
+
+void Form::markMainFormClosed() {
+    mainFormClosed_ = true;
+    host().mainFormClosed();
 }
 
 void Form::dismiss() {
@@ -221,8 +226,10 @@ void Form::formWindowDestroyed() {
 // ----- Events ----------------------------------------------------------------------------------
 
 void Form::deliverEvent(const EventCalls& calls) {
-    bridge::deliverToMovie(*this, calls.handler.function, calls.handler.argumentText, calls.handler.delimiter);
-    bridge::deliverToMovie(*this, calls.record.function, calls.record.argumentText, calls.record.delimiter);
+    const bool recordFirst = calls.order == api::EventOrder::RecordThenHandler;
+    for (const EventCall* call :
+         {recordFirst ? &calls.record : &calls.handler, recordFirst ? &calls.handler : &calls.record})
+        bridge::deliverToMovie(*this, call->function, call->argumentText, call->delimiter);
 }
 
 void Form::raiseFormChangeFocus(bool gained) { deliverEvent(formChangeFocusEventCalls(name, gained)); }

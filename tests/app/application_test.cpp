@@ -4,10 +4,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
+#include "test_modules.h"
 #include "player/trace_text.h"
 #include "forms/form_layout.h"
 #include "forms/window_form_map.h"
@@ -336,25 +339,56 @@ TEST_F(ApplicationTest, ModesAndAKioskMainFormFillsTheScreen) {
 
     payload::ProjectSettings saver;
     saver.applicationMode = 1;
+    saver.forms.push_back(formDefinition(L"main", 9));
     ASSERT_TRUE(start(std::move(saver)));
     EXPECT_EQ(app_->applicationModeNow(), 1);
     app_->shutdown();
 
     payload::ProjectSettings other;
     other.applicationMode = 5;
+    other.forms.push_back(formDefinition(L"main", 9));
     ASSERT_TRUE(start(std::move(other)));
     EXPECT_EQ(app_->applicationModeNow(), 0) << "unknown modes act as an ordinary application";
 }
 
-TEST_F(ApplicationTest, NoFormsStartsAndTheServicesFindNothingToDo) {
-    ASSERT_TRUE(start(payload::ProjectSettings()));
+TEST_F(ApplicationTest, APayloadWithoutFormsIsRefusedBeforeAnythingIsMade) {
+    // Without a main form nothing would ever end the message loop.
+    EXPECT_FALSE(start(payload::ProjectSettings()));
+    EXPECT_EQ(app_->startFailure(), StartFailure::Forms);
+    EXPECT_EQ(app_->kit(), nullptr);
+    EXPECT_TRUE(app_->workspacePath().empty());
+    EXPECT_EQ(app_->hiddenOwnerWindow(), nullptr);
     EXPECT_EQ(app_->mainForm(), nullptr);
-    app_->exit();
-    app_->exitWithCode(3);
-    app_->setTitle(L"t");
-    app_->bringToFront();
-    EXPECT_EQ(app_->exitCode(), 3);
-    EXPECT_EQ(app_->title(), L"t");
+}
+
+// Another thread's module sends the main form what ends the application: the message is handled
+// inside the loop's wait for a posted one, where the loop never looked.
+TEST_F(ApplicationTest, TheLoopEndsWhenAMessageSentFromAnotherThreadClosesTheMainForm) {
+    payload::ProjectSettings settings;
+    settings.forms.push_back(formDefinition(L"main", 9));
+    ASSERT_TRUE(start(std::move(settings)));
+    HWND main = app_->mainForm()->getWindow();
+    MSG stale;
+    while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&stale);
+
+    std::atomic<bool> wokenByTheTest{false};
+    std::thread other([main, &wokenByTheTest] {
+        Sleep(300);
+        SendMessageW(main, WM_CLOSE, 0, 0);
+        // A loop that went on waiting is woken here, late, so that the test ends either way.
+        Sleep(5000);
+        wokenByTheTest = true;
+        PostMessageW(main, WM_NULL, 0, 0);
+    });
+    const DWORD before = GetTickCount();
+    const int code = app_->run();
+    const DWORD took = GetTickCount() - before;
+    const bool late = wokenByTheTest.load();
+    other.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(late) << "the loop noticed the closed main form only at the next posted message, after "
+                       << took << " ms";
+    EXPECT_FALSE(IsWindow(main));
 }
 
 TEST_F(ApplicationTest, FadesStepOnTheFormWindowsTimer) {
@@ -430,6 +464,50 @@ TEST_F(ApplicationTest, ClosingAndDestroyingFormsInTheMiddleOfFadesIsSafe) {
         EXPECT_TRUE(app_->forms().empty());
         TearDown();
     }
+}
+
+// A module whose pulse, once armed, sends a message to a window of the user-interface thread, as
+// an extension module's pulse does to act on a form.
+class SendingModule : public vyn::testing::TestModule {
+public:
+    SendingModule() : TestModule(L"vyn.Extensions.Sender"), sending_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~SendingModule() override { CloseHandle(sending_); }
+    void pulse() override {
+        HWND target = target_.load();
+        if (!target) return;
+        SetEvent(sending_);
+        SendMessageW(target, WM_NULL, 0, 0);
+        returned_.store(true);
+        target_.store(nullptr);
+    }
+    void sendTo(HWND window) { target_.store(window); }
+    bool waitUntilSending(DWORD ms) const { return WaitForSingleObject(sending_, ms) == WAIT_OBJECT_0; }
+    bool sendReturned() const { return returned_.load(); }
+
+private:
+    HANDLE sending_;
+    std::atomic<HWND> target_{nullptr};
+    std::atomic<bool> returned_{false};
+};
+
+TEST_F(ApplicationTest, TheMainFormsDestructionHandlesWhatAPulseSendsToIt) {
+    // The main form's destruction stops the command thread. A pulse that is sending to the main
+    // form meanwhile waits for the user-interface thread, which waits for the pulse: the stop must
+    // handle the sent message, not wait out its time-out and leave the thread behind.
+    SendingModule sender;
+    extensionModules_.push_back(&sender);
+    payload::ProjectSettings settings;
+    settings.forms.push_back(formDefinition(L"main", 9));
+    ASSERT_TRUE(start(std::move(settings)));
+    sender.sendTo(app_->mainForm()->getWindow());
+    // This thread handles no message until the shutdown: the pulse is stuck in its send.
+    ASSERT_TRUE(sender.waitUntilSending(5000));
+    Sleep(50);
+
+    const DWORD before = GetTickCount();
+    app_->shutdown();
+    EXPECT_LT(GetTickCount() - before, 5000u) << "the shutdown waited out the command thread's time-out";
+    EXPECT_TRUE(sender.sendReturned());
 }
 
 TEST_F(ApplicationTest, ShutdownRemovesEverythingAndIsSafeTwice) {
