@@ -21,6 +21,7 @@
 
 #include "local_http_server.h"
 #include "scripted_movie.h"
+#include "text_stream.h"
 
 namespace vyn::player {
 namespace {
@@ -698,13 +699,7 @@ HRESULT supplyServed(const wchar_t* url, IStream** stream, HWND, void* context) 
     static const std::wstring served = L"/served.txt";
     if (text.size() < served.size() || text.compare(text.size() - served.size(), served.size(), served) != 0)
         return E_FAIL;
-    static const char content[] = "from the handler";
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream))) return E_FAIL;
-    ULONG written = 0;
-    (*stream)->Write(content, sizeof content - 1, &written);
-    LARGE_INTEGER zero{};
-    (*stream)->Seek(zero, STREAM_SEEK_SET, nullptr);
-    return S_OK;
+    return vyn::testing::textStream("from the handler", stream);
 }
 
 // A prefix kept in the process is answered by the handlers alone: what they decline fails there

@@ -7,6 +7,7 @@
 #include "player/stand_in_hooks.h"
 
 #include "local_http_server.h"
+#include "text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -521,15 +522,7 @@ HRESULT decline(const wchar_t* url, IStream** stream, HWND player, void* context
 HRESULT supply(const wchar_t* url, IStream** stream, HWND player, void* context) {
     decline(url, stream, player, context);
     if (std::wstring(url).rfind(L"http://vynhost/", 0) != 0) return E_FAIL;
-    static const char content[] = "hello from the handler";
-    IStream* s = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &s))) return E_FAIL;
-    ULONG written = 0;
-    s->Write(content, sizeof content - 1, &written);
-    LARGE_INTEGER zero{};
-    s->Seek(zero, STREAM_SEEK_SET, nullptr);
-    *stream = s;
-    return S_OK;
+    return vyn::testing::textStream("hello from the handler", stream);
 }
 
 TEST_F(KitTest, ResourceRequestsGoToTheHandlersInOrder) {
@@ -580,13 +573,7 @@ HRESULT slowSupply(const wchar_t* url, IStream** stream, HWND, void* context) {
     auto* slow = static_cast<SlowHandler*>(context);
     Sleep(slow->delay);
     slow->seen.push_back(url);
-    static const char content[] = "late answer";
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream))) return E_FAIL;
-    ULONG written = 0;
-    (*stream)->Write(content, sizeof content - 1, &written);
-    LARGE_INTEGER zero{};
-    (*stream)->Seek(zero, STREAM_SEEK_SET, nullptr);
-    return S_OK;
+    return vyn::testing::textStream("late answer", stream);
 }
 
 // A request from another thread waits for the kit's thread only so long. A handler still busy
