@@ -5,6 +5,7 @@
 #include "bridge/protocol.h"
 #include "forms/form.h"
 #include "forms/movie_loader.h"
+#include "forms/movie_rules.h"
 #include "forms/window_form_map.h"
 #include "player/player_kit.h"
 
@@ -22,7 +23,11 @@ Form* formOfPlayerWindow(HWND window) {
 }
 
 FormPlayer::FormPlayer(player::Kit* kit, Form& form) : kit_(kit), form_(form) {
-    if (kit_) resourceHandlerCookie_ = player::addLoadResourceHandler(kit_, loadResourceHandler, &form_);
+    if (!kit_) return;
+    resourceHandlerCookie_ = player::addLoadResourceHandler(kit_, loadResourceHandler, &form_);
+    // The internal prefix names no machine: what the forms decline under it is not found, never
+    // asked of the network.
+    player::addInProcessUrlPrefix(kit_, kInternalUrlPrefix);
 }
 
 FormPlayer::~FormPlayer() {

@@ -236,14 +236,16 @@ LRESULT playerInputMessage(Form& form, HWND window, UINT message, WPARAM wParam,
         if (form.transparent && form.window()) player.cover(form.window().rect());
         OutputDebugStringW(L"subclass wm_move\n");
         break;
+    // The focus messages go on to the control: it learns from them alone that it has the focus
+    // (for its caret and its keys), a windowless one only through its container.
     case WM_SETFOCUS:
         debugText("setfocus child form %d\n", form.getId());
-        return 0;
+        break;
     case WM_KILLFOCUS: {
         HWND gaining = reinterpret_cast<HWND>(wParam);
         if (gaining != form.window().handle() && gaining != player.innerWindow()) form.raiseFormChangeFocus(false);
         debugText("killfocus child form %d\n", form.getId());
-        return 0;
+        break;
     }
     case WM_ERASEBKGND:
         return 1;

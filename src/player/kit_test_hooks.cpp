@@ -75,4 +75,13 @@ HRESULT controlCanUnloadNow(Kit* kit) {
 
 bool controlLoadedFromFile(Kit* kit) { return kit && kit->library; }
 
+HRESULT requestResource(Kit* kit, const wchar_t* url, std::vector<uint8_t>& bytes) {
+    if (!kit || !url || !kit->resources) return E_INVALIDARG;
+    return kit->resources->serve(url, nullptr, bytes);
+}
+
+void setResourceTimeout(Kit* kit, DWORD milliseconds) {
+    if (kit) kit->serveTimeoutMs.store(milliseconds);
+}
+
 }  // namespace vyn::player

@@ -71,8 +71,11 @@ std::unique_ptr<PeImage> PeImage::load(const void* bytes, size_t size, std::stri
     return image;
 }
 
-bool PeImage::declaresThreadLocalData(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
+namespace {
+
+// The headers of a module image of this machine, read from its file bytes, and where its section
+// table starts; false for anything else.
+bool readHeaders(const uint8_t* bytes, size_t size, IMAGE_NT_HEADERS& nt, size_t& sectionTable) {
     if (!bytes || size < sizeof(IMAGE_DOS_HEADER)) return false;
     IMAGE_DOS_HEADER dos;
     std::memcpy(&dos, bytes, sizeof dos);
@@ -80,18 +83,55 @@ bool PeImage::declaresThreadLocalData(const void* data, size_t size) {
         static_cast<size_t>(dos.e_lfanew) > size - sizeof(IMAGE_NT_HEADERS)) {
         return false;
     }
-    IMAGE_NT_HEADERS nt;
     std::memcpy(&nt, bytes + dos.e_lfanew, sizeof nt);
     if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != kOptionalMagic ||
         nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_TLS) {
         return false;
     }
+    sectionTable = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    return true;
+}
+
+}  // namespace
+
+bool PeImage::isLibraryImage(const void* data, size_t size) {
+    IMAGE_NT_HEADERS nt;
+    size_t sectionTable = 0;
+    return readHeaders(static_cast<const uint8_t*>(data), size, nt, sectionTable) &&
+           nt.FileHeader.Machine == kMachine && (nt.FileHeader.Characteristics & IMAGE_FILE_DLL);
+}
+
+bool PeImage::carriesMark(const void* data, size_t size, const char* section, const char* text) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    IMAGE_NT_HEADERS nt;
+    size_t sectionTable = 0;
+    if (!section || !text || !readHeaders(bytes, size, nt, sectionTable)) return false;
+    const size_t nameLength = std::strlen(section), textLength = std::strlen(text);
+    if (nameLength > IMAGE_SIZEOF_SHORT_NAME) return false;
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        const size_t at = sectionTable + i * sizeof(IMAGE_SECTION_HEADER);
+        if (at + sizeof(IMAGE_SECTION_HEADER) > size) return false;
+        IMAGE_SECTION_HEADER s;
+        std::memcpy(&s, bytes + at, sizeof s);
+        char name[IMAGE_SIZEOF_SHORT_NAME + 1] = {};
+        std::memcpy(name, s.Name, IMAGE_SIZEOF_SHORT_NAME);
+        if (std::strcmp(name, section) != 0) continue;
+        return s.SizeOfRawData >= textLength && s.PointerToRawData <= size &&
+               textLength <= size - s.PointerToRawData &&
+               std::memcmp(bytes + s.PointerToRawData, text, textLength) == 0;
+    }
+    return false;
+}
+
+bool PeImage::declaresThreadLocalData(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    IMAGE_NT_HEADERS nt;
+    size_t sectionTable = 0;
+    if (!readHeaders(bytes, size, nt, sectionTable)) return false;
     const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
     if (!dir.VirtualAddress || !dir.Size) return false;
 
     // The file offset of an address inside the image, through the section table.
-    const size_t sectionTable =
-        dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
     auto fileOffset = [&](uint64_t rva, size_t length, size_t& offset) {
         for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
             const size_t at = sectionTable + i * sizeof(IMAGE_SECTION_HEADER);
@@ -310,14 +350,38 @@ bool PeImage::bindImports(std::string& error) {
 }
 
 void PeImage::protect() {
+    // Sections smaller than a page may share one (a library linked with a small section
+    // alignment): each page gets what every section on it asks for, so that code sharing a page
+    // with data still runs and data sharing one with constants can still be written.
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const size_t page = system.dwPageSize ? system.dwPageSize : 4096;
+    const size_t pages = (size_ + page - 1) / page;
+    std::vector<DWORD> wanted(pages, 0);
+    constexpr DWORD kCovered = 1;  // a page something lies on (a section may ask for no access at all)
+    const size_t headers = nt_->OptionalHeader.SizeOfHeaders < size_ ? nt_->OptionalHeader.SizeOfHeaders : size_;
+    for (size_t p = 0; p * page < headers; ++p) wanted[p] |= kCovered | IMAGE_SCN_MEM_READ;
     auto* sections = IMAGE_FIRST_SECTION(nt_);
-    DWORD old;
     for (WORD i = 0; i < nt_->FileHeader.NumberOfSections; ++i) {
         const auto& s = sections[i];
         size_t virt = s.Misc.VirtualSize ? s.Misc.VirtualSize : s.SizeOfRawData;
         if (!virt || !inside(s.VirtualAddress, 1)) continue;
         if (virt > size_ - s.VirtualAddress) virt = size_ - s.VirtualAddress;
-        VirtualProtect(base_ + s.VirtualAddress, virt, protectionOf(s.Characteristics), &old);
+        const DWORD access = s.Characteristics & (IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE);
+        for (size_t p = s.VirtualAddress / page; p <= (s.VirtualAddress + virt - 1) / page; ++p) {
+            wanted[p] |= kCovered | access;
+        }
+    }
+    // One call per run of pages that want the same.
+    DWORD old;
+    for (size_t first = 0; first < pages;) {
+        size_t end = first + 1;
+        while (end < pages && wanted[end] == wanted[first]) ++end;
+        if (wanted[first]) {
+            const size_t length = (end * page < size_ ? end * page : size_) - first * page;
+            VirtualProtect(base_ + first * page, length, protectionOf(wanted[first]), &old);
+        }
+        first = end;
     }
     FlushInstructionCache(GetCurrentProcess(), base_, size_);
 }

@@ -1,13 +1,15 @@
-// A module image loaded from memory: the player control is handed to the kit as bytes (carried
-// among the runtime's resources) and never written to disk.
+// A module image loaded from memory: the project's own stand-in control is handed to the kit as
+// bytes (carried among the runtime's resources) and never written to disk.
 //
 // What a memory-mapped module does not get, compared with one the system loads: thread attach and
 // detach notifications, implicit thread-local data (variables declared __declspec(thread); the
 // emulated thread-local storage of GCC-built modules works), a module handle the system knows
-// (GetModuleFileName and GetModuleHandleEx on its addresses fail), and forwarded exports through
-// symbol(). The stand-in control needs none of them; a module that needs thread-local data is
-// recognised before it is mapped (declaresThreadLocalData), one that needs the rest fails when it
-// is started or first used, and the kit then loads it from a file instead.
+// (GetModuleFileName and GetModuleHandleEx on its addresses fail, and so does RtlPcToFileHeader,
+// through which code built with the usual Windows compiler finds the handlers of its C++
+// exceptions), SafeSEH registration of its handlers on i686, and forwarded exports through
+// symbol(). The stand-in needs none of them; the kit loads every other control from a file, and a
+// stand-in that needs thread-local data is recognised before it is mapped
+// (declaresThreadLocalData).
 #pragma once
 
 #include <windows.h>
@@ -35,6 +37,14 @@ public:
     // every module it links (its start and end markers, one zero pointer of data, and callbacks)
     // declares none. False for bytes that are no module image at all.
     static bool declaresThreadLocalData(const void* bytes, size_t size);
+
+    // True when the bytes begin as a library image built for this process's machine would (the
+    // headers only are looked at).
+    static bool isLibraryImage(const void* bytes, size_t size);
+
+    // True when the bytes are a module image with a section of this name whose data begins with
+    // this text. False for bytes that are no module image at all.
+    static bool carriesMark(const void* bytes, size_t size, const char* section, const char* text);
 
     // Runs the detach notifications, releases the imports and unmaps the image.
     ~PeImage();

@@ -22,10 +22,36 @@
 //   player (both are accepted, so a caller may address the window it subclassed). Operations are
 //   carried to the player window as window messages and run on the thread that created it; they
 //   may be called from any thread (the caller then waits until the player has handled them),
-//   except putAlpha, which never waits when called from another thread (see there).
+//   except putAlpha and getAlpha, which belong to the player's thread (see Threads below).
 // - Every operation returns an HRESULT: S_OK (0) on success, a failure code otherwise (the
 //   control's own, where the control reported one). E_INVALIDARG: no such player window, or a
 //   required pointer argument is null.
+//
+// Threads
+// - The kit's thread is the one that called loadKit. loadKit, unloadKit, createPlayerWindow,
+//   the handler and prefix registrations and DestroyWindow of a player belong to it (the control
+//   is apartment-threaded: its players live on the thread that loaded it). That thread must
+//   keep pumping messages while the kit is loaded: everything below reaches it as messages.
+// - Operations on a player (properties, methods, callFunction, getInnerWindow,
+//   enableContextMenu) may be called from any thread: from another thread the call is sent to the
+//   player's thread and the caller waits, so a thread the player's thread is itself waiting for
+//   must not call them. putAlpha and getAlpha: the player's thread only. setReturnValue: inside
+//   the flash-call notification only (the player's thread). preTranslateMessage: on the thread of
+//   the message loop; it serves that thread's players only.
+// - Resource handlers always run on the kit's thread. A control's request from another thread
+//   (its download threads) is carried there through a window of the kit and waits at most the
+//   kit's serve time-out (30 s); a request the kit's thread does not reach in time is declined,
+//   and a handler that answers it late answers into nothing. A handler may remove itself.
+// - What may re-enter: the control calls out (flash calls, resource requests, its events) from
+//   inside any call the kit makes into it (a property, a method, callFunction, setVariable, even
+//   the Close of a player's tear-down), from its own window procedure, and from any message loop
+//   the thread runs meanwhile (a modal box shown by a flash-call receiver lets further flash
+//   calls of the same and of other players arrive before the first returns). A receiver may call
+//   every operation from inside the notification, DestroyWindow of the player whose call it is
+//   included: the kit keeps its own reference to the control for every call into and out of it,
+//   and a player whose window goes during such a call is closed, unsited and let go once the
+//   outermost call has returned (posted to the kit's thread). Operations on a destroyed player
+//   window return E_INVALIDARG.
 
 // The flash call
 // When the movie calls ExternalInterface, the kit sends WM_NOTIFY synchronously (SendMessageW)
@@ -56,8 +82,9 @@ namespace vyn::player {
 struct Kit;
 
 // Loads the control from its module image (image bytes and size; the bytes are copied, the
-// caller may free them afterwards). The image is mapped from memory; an image that declares
-// thread-local data, or whose class object or first instance cannot be made from memory, is
+// caller may free them afterwards). The project's own stand-in, told apart by a mark in its image
+// (stand_in_marker.h), is mapped from memory; every other control, and a stand-in that declares
+// thread-local data or whose class object or first instance cannot be made from memory, is
 // loaded from a private copy in a file of its own, by full path. One instance is made and released
 // here, so that a control that cannot work fails now. Returns null when the image is missing,
 // truncated, corrupt, built for another machine, or offers no working player control.
@@ -85,6 +112,14 @@ using LoadResourceHandler = HRESULT (*)(const wchar_t* url, IStream** stream, HW
 DWORD addLoadResourceHandler(Kit* kit, LoadResourceHandler handler, void* context);
 // Removes a handler by its cookie, so that a destroyed context is never called again.
 HRESULT removeLoadResourceHandler(Kit* kit, DWORD cookie);
+
+// Keeps the requests under a URL prefix inside the process (the runtime's internal prefix, whose
+// single-label host the system would look for on the network): the registered handlers alone
+// answer them, and one that no handler supplies fails as not found instead of going on to the
+// system's protocol. A request is under the prefix when its scheme and host are the prefix's,
+// compared without regard to case and to any port or user the request names. S_OK;
+// E_INVALIDARG for a prefix without a scheme and a host.
+HRESULT addInProcessUrlPrefix(Kit* kit, const wchar_t* prefix);
 
 // The transparency test: true when the primary display has more than 15 bits per pixel and user32
 // exports UpdateLayeredWindow.
@@ -152,9 +187,9 @@ HRESULT setReturnValue(HWND player, const wchar_t* reply);
 // A player starts with it disabled.
 HRESULT enableContextMenu(HWND player, bool enabled);
 // Opacity of a transparent player, 0 (invisible) to 255 (opaque); values outside are clamped.
-// Called from a thread other than the player's, the value is taken at once (getAlpha reads it
-// back) and the window is redrawn asynchronously, so a worker thread never waits for the
-// player's thread. An ordinary player has no alpha of its own: E_NOTIMPL.
+// On the player's thread only (the forms fade on a window timer of that thread): from another
+// thread both refuse with RPC_E_WRONG_THREAD and touch nothing, since the player's thread may be
+// destroying the player meanwhile. An ordinary player has no alpha of its own: E_NOTIMPL.
 HRESULT putAlpha(HWND player, int alpha);
 HRESULT getAlpha(HWND player, int* alpha);
 

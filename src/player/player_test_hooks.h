@@ -6,6 +6,9 @@
 
 #include "player/player_kit.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace vyn::player {
 
 // Receives every line the kit's players record, as in the trace file but without the process id
@@ -29,5 +32,12 @@ HRESULT controlCanUnloadNow(Kit* kit);
 
 // Whether the kit runs the control from a private file copy rather than from memory.
 bool controlLoadedFromFile(Kit* kit);
+
+// Asks the kit's resource handlers for url as the kit's URL protocol handler does for a request
+// made on the calling thread: on a thread other than the kit's it waits for the kit's thread, at
+// most the serve time-out. S_OK with the bytes when a handler supplied them.
+HRESULT requestResource(Kit* kit, const wchar_t* url, std::vector<uint8_t>& bytes);
+// How long a request from another thread waits for the kit's thread (30 s unless set).
+void setResourceTimeout(Kit* kit, DWORD milliseconds);
 
 }  // namespace vyn::player

@@ -2,7 +2,8 @@
 // handlers. It is registered for the process for the schemes the handlers serve (http, for the
 // internal prefix, and file). The system gives such a handler every request of its schemes, so
 // what no resource handler supplies goes on to the system's own protocol object for the scheme,
-// which then reports straight to the system's sink.
+// which then reports straight to the system's sink; except under a prefix kept in the process,
+// where it fails as not found.
 #include "player/kit_internal.h"
 
 #include <urlmon.h>
@@ -57,6 +58,8 @@ public:
         const std::wstring text = url;
         std::vector<uint8_t> bytes;
         if (service_->serve(text, currentPlayer(), bytes) == S_OK) return supply(sink, std::move(bytes));
+        // Never asked of anyone else: for the runtime's own host that would be the network.
+        if (service_->keptInProcess(text)) return INET_E_RESOURCE_NOT_FOUND;
         const CLSID* system = systemProtocolFor(text);
         if (!system) return INET_E_UNKNOWN_PROTOCOL;
         HRESULT hr =

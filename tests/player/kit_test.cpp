@@ -7,10 +7,12 @@
 #include "player/stand_in_hooks.h"
 
 #include "local_http_server.h"
+#include "text_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -520,15 +522,7 @@ HRESULT decline(const wchar_t* url, IStream** stream, HWND player, void* context
 HRESULT supply(const wchar_t* url, IStream** stream, HWND player, void* context) {
     decline(url, stream, player, context);
     if (std::wstring(url).rfind(L"http://vynhost/", 0) != 0) return E_FAIL;
-    static const char content[] = "hello from the handler";
-    IStream* s = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &s))) return E_FAIL;
-    ULONG written = 0;
-    s->Write(content, sizeof content - 1, &written);
-    LARGE_INTEGER zero{};
-    s->Seek(zero, STREAM_SEEK_SET, nullptr);
-    *stream = s;
-    return S_OK;
+    return vyn::testing::textStream("hello from the handler", stream);
 }
 
 TEST_F(KitTest, ResourceRequestsGoToTheHandlersInOrder) {
@@ -568,34 +562,97 @@ TEST_F(KitTest, ResourceRequestsGoToTheHandlersInOrder) {
     removeLoadResourceHandler(kit, a);
 }
 
+// A handler on the kit's thread that answers only after a while, as one reading a slow disk; it
+// notes the URL as it sees it once it is done.
+struct SlowHandler {
+    DWORD delay = 0;
+    std::vector<std::wstring> seen;
+};
+
+HRESULT slowSupply(const wchar_t* url, IStream** stream, HWND, void* context) {
+    auto* slow = static_cast<SlowHandler*>(context);
+    Sleep(slow->delay);
+    slow->seen.push_back(url);
+    return vyn::testing::textStream("late answer", stream);
+}
+
+// A request from another thread waits for the kit's thread only so long. A handler still busy
+// with it when its asker gives up keeps a whole request for its whole call, and its answer goes
+// into nothing, never into what the asker left behind.
+TEST_F(KitTest, ARequestFromAnotherThreadIsAnsweredInTimeOrNotAtAll) {
+    SlowHandler slow;
+    const DWORD cookie = addLoadResourceHandler(kit, slowSupply, &slow);
+    struct Asker {
+        std::vector<uint8_t> bytes;
+        HRESULT status = E_PENDING;
+        std::atomic<bool> done{false};
+        std::atomic<bool> release{false};
+    };
+    auto ask = [&](Asker& asker) {
+        std::thread thread([&] {
+            asker.status = requestResource(kit, L"http://vynhost/slow", asker.bytes);
+            asker.done = true;
+            // Idle until the kit's thread is through, calling nothing, so that what the request
+            // left on this thread's stack stays as it was.
+            while (!asker.release.load()) YieldProcessor();
+        });
+        EXPECT_TRUE(pumpUntil([&] { return asker.done.load(); }));
+        asker.release = true;
+        thread.join();
+    };
+
+    setResourceTimeout(kit, 200);
+    slow.delay = 600;
+    Asker late;
+    ask(late);
+    EXPECT_TRUE(FAILED(late.status));
+    EXPECT_EQ(slow.seen, std::vector<std::wstring>{L"http://vynhost/slow"}) << "the request died under its handler";
+    EXPECT_TRUE(late.bytes.empty()) << "answered into its asker's storage after the asker gave up";
+
+    setResourceTimeout(kit, 5000);
+    slow.delay = 0;
+    Asker timely;
+    ask(timely);
+    EXPECT_EQ(timely.status, S_OK);
+    EXPECT_EQ(std::string(timely.bytes.begin(), timely.bytes.end()), "late answer");
+    removeLoadResourceHandler(kit, cookie);
+}
+
 struct Fade {
     HWND player;
-    HRESULT status = E_FAIL;
+    HRESULT put = E_FAIL;
+    HRESULT get = E_FAIL;
+    int alpha = -1;
 };
 
 DWORD WINAPI fadeThread(void* context) {
     auto* fade = static_cast<Fade*>(context);
-    fade->status = putAlpha(fade->player, 77);
+    fade->put = putAlpha(fade->player, 77);
+    fade->get = getAlpha(fade->player, &fade->alpha);
     return 0;
 }
 
-// The runtime reaches players from worker threads: the multimedia timer sets variables and waits;
-// a fade thread sets alpha and must never wait for the player's thread.
-TEST_F(KitTest, OtherThreadsReachThePlayer) {
+// The runtime reaches players from worker threads: the multimedia timer sets variables and waits.
+// The alpha belongs to the player's thread (the forms fade on a window timer): another thread is
+// refused, and the player it might be deleting meanwhile is never touched.
+TEST_F(KitTest, OtherThreadsReachThePlayerButNotItsAlpha) {
     HWND player = transparent();
     ASSERT_NE(player, nullptr);
+    ASSERT_EQ(putAlpha(player, 200), S_OK);
     Fade fade{player};
     HANDLE fader = CreateThread(nullptr, 0, fadeThread, &fade, 0, nullptr);
     ASSERT_NE(fader, nullptr);
-    // This thread does not pump meanwhile: the call must not need it.
+    // This thread does not pump meanwhile: the refusal must not need it.
     EXPECT_EQ(WaitForSingleObject(fader, 5000), WAIT_OBJECT_0);
     CloseHandle(fader);
-    EXPECT_EQ(fade.status, S_OK);
+    EXPECT_EQ(fade.put, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(fade.get, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(fade.alpha, -1);
     int alpha = 0;
     EXPECT_EQ(getAlpha(player, &alpha), S_OK);
-    EXPECT_EQ(alpha, 77);
+    EXPECT_EQ(alpha, 200);
+    pumpFor(100);
     EXPECT_FALSE(traced(L"Alpha\t77"));
-    ASSERT_TRUE(pumpUntil([&] { return traced(L"Alpha\t77"); }));
 
     HRESULT setStatus = E_FAIL;
     std::thread timer([&] { setStatus = setVariable(player, L"vyn.__callFunction", L"onAppTimer1!}}v{}!"); });
@@ -727,6 +784,56 @@ TEST_F(KitTest, ResourcesAreServedInEveryWayAControlFetchesThem) {
     EXPECT_EQ(privateDirectories(), 0u);
 }
 
+// The stand-in's asynchronous fetch that runs out of time is aborted, so that nothing of it runs
+// on; its callback counts as an object of the module for as long as the system holds it, so the
+// module is never let go under a callback still to come.
+TEST_F(KitTest, AnAsynchronousFetchThatRunsOutOfTimeIsAborted) {
+    vyn::testing::LocalHttpServer server("too late", 2500);
+    ASSERT_NE(server.port(), 0);
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    const std::wstring url = server.url(L"slow.txt");
+    ASSERT_EQ(runMovieScript(player, (L"let fetchmode async\nlet fetchtimeout 300\nrequest " + url + L"\nlog ${status}\n").c_str()),
+              S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptLog\tfailed"); }));
+    EXPECT_TRUE(traced(L"Resource\t" + url + L"\tasync\tfailed\ttimed out"));
+
+    DestroyWindow(player);
+    players.clear();
+    ASSERT_TRUE(pumpUntil([&] { return controlCanUnloadNow(kit) == S_OK; }));
+    EXPECT_EQ(server.requests(), 0) << "the module was held until the download ended, instead of stopping it";
+    unloadKit(kit);
+    kit = nullptr;
+    // The server's late answer reaches nothing of the unloaded module.
+    ASSERT_TRUE(pumpUntil([&] { return server.requests() == 1; }, 10000));
+    pumpFor(500);
+}
+
+HWND gScriptTarget = nullptr;
+
+VOID CALLBACK replaceScript(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    runMovieScript(gScriptTarget, L"log replaced\n");
+}
+
+// The asynchronous fetch waits in a nested message loop; a script given to the player meanwhile
+// does not run inside that loop, under the runner still waiting there, but once it is out.
+TEST_F(KitTest, AScriptGivenWhileAnotherWaitsInAFetchRunsOnlyOnceThatOneIsOut) {
+    vyn::testing::LocalHttpServer server("in time", 800);
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    gScriptTarget = player;
+    const std::wstring url = server.url(L"slow.txt");
+    ASSERT_EQ(runMovieScript(player, (L"let fetchmode async\nrequest " + url + L"\n").c_str()), S_OK);
+    ASSERT_NE(SetTimer(nullptr, 0, 200, replaceScript), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return traced(L"ScriptLog\treplaced"); }, 10000));
+    const std::vector<std::wstring> got = ops();
+    const auto fetched = std::find(got.begin(), got.end(), L"Resource\t" + url + L"\tasync\tok\t7");
+    const auto replaced = std::find(got.begin(), got.end(), L"ScriptLog\treplaced");
+    ASSERT_NE(fetched, got.end());
+    EXPECT_LT(fetched - got.begin(), replaced - got.begin());
+}
+
 // The message loop offers key messages to the control before dispatching them.
 bool pumpWithAccelerators(Kit* kit, const std::function<bool()>& done, DWORD timeoutMs = 5000) {
     DWORD start = GetTickCount();
@@ -822,6 +929,31 @@ size_t fileOffsetOf(const Bytes& image, uint32_t rva) {
             return s.PointerToRawData + (rva - s.VirtualAddress);
     }
     return 0;
+}
+
+// The stand-in is told apart before it is loaded, by a section of its own: an image without it
+// (here the stand-in itself with the section renamed) is taken for another control and runs from
+// a private file copy.
+TEST(KitLoading, OnlyTheStandInWithItsMarkerRunsFromMemory) {
+    Bytes image = controlImage();
+    uint32_t peAt;
+    std::memcpy(&peAt, image.data() + 0x3C, 4);
+    IMAGE_NT_HEADERS nt;
+    std::memcpy(&nt, image.data() + peAt, sizeof nt);
+    const size_t table = peAt + offsetof(IMAGE_NT_HEADERS, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    bool renamed = false;
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        auto* name = reinterpret_cast<char*>(image.data() + table + i * sizeof(IMAGE_SECTION_HEADER));
+        if (std::strncmp(name, ".vynsi", 8) == 0) {
+            name[1] = 'x';
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed) << "the stand-in carries its marker";
+    Kit* kit = loadKit(image.data(), image.size());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_TRUE(controlLoadedFromFile(kit));
+    unloadKit(kit);
 }
 
 // An image with thread-local data of its own can only be given it by the system's loader: the kit

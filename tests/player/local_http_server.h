@@ -1,5 +1,7 @@
 // A tiny HTTP server on 127.0.0.1 for tests: it answers every GET with one fixed body, on a port
-// the system picks, until it is destroyed. It counts the requests it answered.
+// the system picks, after a delay when asked for one, until it is destroyed. It counts the
+// requests it answered, and those whose client had gone (closed its connection) by the time the
+// answer was ready.
 #pragma once
 
 #include <winsock2.h>
@@ -13,7 +15,7 @@ namespace vyn::testing {
 
 class LocalHttpServer {
 public:
-    explicit LocalHttpServer(std::string body) : body_(std::move(body)) {
+    explicit LocalHttpServer(std::string body, DWORD delayMs = 0) : body_(std::move(body)), delayMs_(delayMs) {
         WSADATA data;
         started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
         if (!started_) return;
@@ -44,6 +46,7 @@ public:
 
     int port() const { return port_; }
     int requests() const { return requests_.load(); }
+    int abandoned() const { return abandoned_.load(); }
     std::wstring url(const std::wstring& path) const {
         return L"http://127.0.0.1:" + std::to_wstring(port_) + L"/" + path;
     }
@@ -60,6 +63,14 @@ private:
                 if (got <= 0) break;
                 request.append(buffer, got);
             }
+            if (delayMs_) {
+                Sleep(delayMs_);
+                if (clientGone(client)) {
+                    ++abandoned_;
+                    closesocket(client);
+                    continue;
+                }
+            }
             const std::string answer =
                 "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body_.size()) +
                 "\r\nConnection: close\r\n\r\n" + body_;
@@ -70,12 +81,25 @@ private:
         }
     }
 
+    // A client that closed its end: its socket reads as ended (or failed) without waiting.
+    static bool clientGone(SOCKET client) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        timeval now{0, 0};
+        if (select(0, &readable, nullptr, nullptr, &now) != 1) return false;
+        char c;
+        return recv(client, &c, 1, MSG_PEEK) <= 0;
+    }
+
     std::string body_;
+    DWORD delayMs_;
     bool started_ = false;
     SOCKET listener_ = INVALID_SOCKET;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int> abandoned_{0};
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 // CLSID. It exports what every in-process server does; the container asks for the class object,
 // and for DllCanUnloadNow before it lets the module go.
 #include "player/control/stand_in_control.h"
+#include "player/stand_in_marker.h"
 
 #include <windows.h>
 
@@ -56,6 +57,26 @@ private:
 }  // namespace
 
 }  // namespace vyn::player
+
+// The mark the kit looks for before it loads a control: this module runs from memory.
+namespace {
+
+struct StandInMark {
+    char text[sizeof vyn::player::kStandInMarker];
+};
+
+constexpr StandInMark standInMark() {
+    StandInMark mark{};
+    for (size_t i = 0; i < sizeof mark.text; ++i) mark.text[i] = vyn::player::kStandInMarker[i];
+    return mark;
+}
+
+constexpr bool sameText(const char* a, const char* b) { return *a == *b && (*a == '\0' || sameText(a + 1, b + 1)); }
+static_assert(sameText(vyn::player::kStandInSection, ".vynsi"), "the section named below");
+
+}  // namespace
+
+extern "C" __attribute__((section(".vynsi"), used)) const StandInMark vynStandInMark = standInMark();
 
 using namespace vyn::player;
 

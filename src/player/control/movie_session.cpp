@@ -1,5 +1,6 @@
 #include "player/control/movie_session.h"
 
+#include "player/control/url_fetch.h"
 #include "player/invoke_xml.h"
 #include "player/trace_sink.h"
 #include "player/trace_text.h"
@@ -7,6 +8,7 @@
 #include "util/win32_owners.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 
 namespace vyn::player {
@@ -292,12 +294,24 @@ std::string MovieSession::fetchMode() const {
     return it == runner_->vars().end() ? std::string() : it->second;
 }
 
+// How long an asynchronous fetch waits ("let fetchtimeout MS"), if the script said.
+DWORD MovieSession::fetchTimeout() const {
+    if (runner_) {
+        auto it = runner_->vars().find("fetchtimeout");
+        if (it != runner_->vars().end()) {
+            const unsigned long value = std::strtoul(it->second.c_str(), nullptr, 10);
+            if (value > 0) return static_cast<DWORD>(value);
+        }
+    }
+    return kDefaultFetchTimeoutMs;
+}
+
 bool MovieSession::readResource(const std::wstring& url, const std::wstring& relativeTo, std::vector<uint8_t>& bytes,
                                 std::string& reason) {
     const std::string u = toUtf8(url);
     if (hasScheme(url)) {
         std::string how;
-        const bool ok = host_.fetchUrl(url, fetchMode(), bytes, how, reason);
+        const bool ok = host_.fetchUrl(url, fetchMode(), fetchTimeout(), bytes, how, reason);
         record({"Resource", u, how, ok ? "ok" : "failed", ok ? std::to_string(bytes.size()) : reason});
         return ok;
     }
@@ -394,6 +408,10 @@ void MovieSession::scheduleResume() {
 
 void MovieSession::onClock() {
     resumePosted_ = false;
+    if (running_ > 0) {
+        clockMissed_ = true;
+        return;
+    }
     if (calls_.empty()) retired_.clear();
     runScript();
 }
@@ -404,17 +422,26 @@ void MovieSession::runScript() {
         KillTimer(clock_, 1);
         timerSet_ = false;
     }
-    ScriptRunner::State state = runner_->resume(GetTickCount64());
-    if (state == ScriptRunner::State::Waiting && clock_) {
-        uint64_t now = GetTickCount64();
-        uint64_t wake = runner_->wakeAt();
-        UINT delay = wake > now ? static_cast<UINT>(wake - now < 0x7FFFFFFF ? wake - now : 0x7FFFFFFF) : 1;
-        timerSet_ = SetTimer(clock_, 1, delay ? delay : 1, nullptr) != 0;
-    } else if (state == ScriptRunner::State::LoadMovie) {
-        std::wstring url = toUtf16(runner_->pendingMovie());
-        std::map<std::string, std::string> vars = runner_->vars();
-        record({"LoadMovie", "0", toUtf8(url)});
-        loadUrl(url, std::move(vars));
+    ScriptRunner* runner = runner_.get();  // a runner replaced meanwhile is retired, not freed
+    ++running_;
+    const ScriptRunner::State state = runner->resume(GetTickCount64());
+    if (runner == runner_.get()) {
+        if (state == ScriptRunner::State::Waiting && clock_) {
+            uint64_t now = GetTickCount64();
+            uint64_t wake = runner_->wakeAt();
+            UINT delay = wake > now ? static_cast<UINT>(wake - now < 0x7FFFFFFF ? wake - now : 0x7FFFFFFF) : 1;
+            timerSet_ = SetTimer(clock_, 1, delay ? delay : 1, nullptr) != 0;
+        } else if (state == ScriptRunner::State::LoadMovie) {
+            std::wstring url = toUtf16(runner_->pendingMovie());
+            std::map<std::string, std::string> vars = runner_->vars();
+            record({"LoadMovie", "0", toUtf8(url)});
+            loadUrl(url, std::move(vars));
+        }
+    }
+    --running_;
+    if (clockMissed_ && running_ == 0) {
+        clockMissed_ = false;
+        scheduleResume();
     }
 }
 

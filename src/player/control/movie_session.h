@@ -24,7 +24,7 @@ public:
     virtual void raiseFlashCall(const std::wstring& request) = 0;
     // Fetches a URL through the container's URL machinery. how names the way it was fetched (for
     // the record); on failure, reason says why.
-    virtual bool fetchUrl(const std::wstring& url, const std::string& mode, std::vector<uint8_t>& bytes,
+    virtual bool fetchUrl(const std::wstring& url, const std::string& mode, DWORD timeoutMs, std::vector<uint8_t>& bytes,
                           std::string& how, std::string& reason) = 0;
     // One recorded line, "P<n>\t<Operation>..." without the process id.
     virtual void observe(const std::wstring& line) = 0;
@@ -122,6 +122,7 @@ private:
     void runScript();
     void retireRunner();
     std::string fetchMode() const;
+    DWORD fetchTimeout() const;
 
     SessionHost& host_;
     int number_;
@@ -147,6 +148,10 @@ private:
     std::vector<std::unique_ptr<ScriptRunner>> retired_;
     bool resumePosted_ = false;
     bool timerSet_ = false;
+    // A runner is running now (it may wait in a nested message loop, as a fetch does): the clock
+    // then only notes that it ticked, and the script resumes once that runner is out.
+    int running_ = 0;
+    bool clockMissed_ = false;
 
     // The flash call being notified, innermost last.
     struct PendingCall {

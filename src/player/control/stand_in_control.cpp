@@ -318,11 +318,12 @@ void StandInControl::raiseFlashCall(const std::wstring& request) {
     Release();
 }
 
-bool StandInControl::fetchUrl(const std::wstring& url, const std::string& mode, std::vector<uint8_t>& bytes,
-                              std::string& how, std::string& reason) {
+bool StandInControl::fetchUrl(const std::wstring& url, const std::string& mode, DWORD timeoutMs,
+                              std::vector<uint8_t>& bytes, std::string& how, std::string& reason) {
     FetchMode used = FetchMode::Site;
     AddRef();
-    const bool ok = player::fetchUrl(url, fetchModeOf(mode), site_.get(), kMaxMovieBytes, bytes, &used, reason);
+    const bool ok =
+        player::fetchUrl(url, fetchModeOf(mode), site_.get(), kMaxMovieBytes, timeoutMs, bytes, &used, reason);
     how = fetchModeName(used);
     Release();
     return ok;

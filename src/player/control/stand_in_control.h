@@ -243,7 +243,8 @@ private:
 
     // SessionHost
     void raiseFlashCall(const std::wstring& request) override;
-    bool fetchUrl(const std::wstring& url, const std::string& mode, std::vector<uint8_t>& bytes, std::string& how,
+    bool fetchUrl(const std::wstring& url, const std::string& mode, DWORD timeoutMs, std::vector<uint8_t>& bytes,
+                  std::string& how,
                   std::string& reason) override;
     void observe(const std::wstring& line) override;
     void invalidate() override;

@@ -1,5 +1,6 @@
 #include "player/control/url_fetch.h"
 
+#include "player/control/stand_in_control.h"
 #include "util/win32_owners.h"
 
 #include <servprov.h>
@@ -13,8 +14,6 @@ namespace vyn::player {
 namespace {
 
 using util::ComPtr;
-
-constexpr DWORD kAsyncTimeoutMs = 30000;
 
 std::string hresultText(HRESULT hr) {
     char text[16];
@@ -74,10 +73,11 @@ bool fetchBlocking(const std::wstring& url, size_t limit, std::vector<uint8_t>& 
     return SUCCEEDED(hr);
 }
 
-// Collects the data of an asynchronous bind as it arrives.
+// Collects the data of an asynchronous bind as it arrives. Its code is the module's: it counts as
+// an object of the module for as long as the system holds it.
 class AsyncReceiver final : public IBindStatusCallback {
 public:
-    AsyncReceiver(size_t limit) : limit_(limit) {}
+    explicit AsyncReceiver(size_t limit) : limit_(limit) { control_module::objectCreated(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -94,7 +94,11 @@ public:
         return left;
     }
 
-    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding* binding) override {
+        if (binding) binding->AddRef();
+        binding_ = ComPtr<IBinding>::adopt(binding);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
@@ -103,6 +107,7 @@ public:
         if (status_ == E_PENDING) status_ = S_OK;
         if (FAILED(result) && SUCCEEDED(status_)) status_ = result;
         stream_.reset();
+        binding_.reset();
         done_ = true;
         return S_OK;
     }
@@ -131,19 +136,25 @@ public:
     bool done() const { return done_; }
     HRESULT status() const { return status_; }
     std::vector<uint8_t>& bytes() { return bytes_; }
+    // Stops a bind still running: nobody waits for it any more.
+    void abort() {
+        if (binding_ && !done_) binding_->Abort();
+    }
 
 private:
-    ~AsyncReceiver() = default;
+    ~AsyncReceiver() { control_module::objectDestroyed(); }
 
     std::atomic<ULONG> references_{1};
     size_t limit_;
+    ComPtr<IBinding> binding_;
     ComPtr<IStream> stream_;
     std::vector<uint8_t> bytes_;
     HRESULT status_ = S_OK;
     bool done_ = false;
 };
 
-bool fetchAsync(const std::wstring& url, size_t limit, std::vector<uint8_t>& bytes, std::string& reason) {
+bool fetchAsync(const std::wstring& url, size_t limit, DWORD timeoutMs, std::vector<uint8_t>& bytes,
+                std::string& reason) {
     ComPtr<AsyncReceiver> receiver = ComPtr<AsyncReceiver>::adopt(new (std::nothrow) AsyncReceiver(limit));
     if (!receiver) {
         reason = "out of memory";
@@ -169,7 +180,8 @@ bool fetchAsync(const std::wstring& url, size_t limit, std::vector<uint8_t>& byt
             DispatchMessageW(&message);
         }
         if (receiver->done()) break;
-        if (GetTickCount() - start > kAsyncTimeoutMs) {
+        if (GetTickCount() - start > timeoutMs) {
+            receiver->abort();
             reason = "timed out";
             return false;
         }
@@ -202,8 +214,8 @@ const char* fetchModeName(FetchMode mode) {
     }
 }
 
-bool fetchUrl(const std::wstring& url, FetchMode mode, IOleClientSite* site, size_t limit, std::vector<uint8_t>& bytes,
-              FetchMode* used, std::string& reason) {
+bool fetchUrl(const std::wstring& url, FetchMode mode, IOleClientSite* site, size_t limit, DWORD timeoutMs,
+              std::vector<uint8_t>& bytes, FetchMode* used, std::string& reason) {
     bytes.clear();
     if (mode == FetchMode::Site) {
         ComPtr<IBindHost> host = bindHostOf(site);
@@ -214,7 +226,8 @@ bool fetchUrl(const std::wstring& url, FetchMode mode, IOleClientSite* site, siz
         mode = FetchMode::Sync;
     }
     if (used) *used = mode;
-    return mode == FetchMode::Async ? fetchAsync(url, limit, bytes, reason) : fetchBlocking(url, limit, bytes, reason);
+    return mode == FetchMode::Async ? fetchAsync(url, limit, timeoutMs, bytes, reason)
+                                    : fetchBlocking(url, limit, bytes, reason);
 }
 
 }  // namespace vyn::player

@@ -21,9 +21,13 @@ enum class FetchMode { Site, Sync, Async };
 FetchMode fetchModeOf(const std::string& name);
 const char* fetchModeName(FetchMode mode);
 
+// The longest an asynchronous fetch waits unless told otherwise.
+constexpr DWORD kDefaultFetchTimeoutMs = 30000;
+
 // Fetches url whole. site may be null (Site then falls back to Sync, and *used says so). limit:
-// the most bytes accepted. On failure, reason says why.
-bool fetchUrl(const std::wstring& url, FetchMode mode, IOleClientSite* site, size_t limit, std::vector<uint8_t>& bytes,
-              FetchMode* used, std::string& reason);
+// the most bytes accepted; timeoutMs: the longest an asynchronous fetch waits. On failure, reason
+// says why.
+bool fetchUrl(const std::wstring& url, FetchMode mode, IOleClientSite* site, size_t limit, DWORD timeoutMs,
+              std::vector<uint8_t>& bytes, FetchMode* used, std::string& reason);
 
 }  // namespace vyn::player

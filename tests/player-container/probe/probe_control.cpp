@@ -1,24 +1,33 @@
 // The probe control: a minimal in-process ActiveX control of the movie player's class, built
-// apart from the runtime's own stand-in, with nothing but the public interface. It keeps a real
-// control's rules of order (its misc status asks for the client site first; nothing reaches it
-// before InitNew or Load) and records what the container did to it, one line per call, in the
-// file named by the environment variable PROBE_CONTROL_RECORD:
+// apart from the runtime's own stand-in, with nothing but the public interface. It behaves like
+// the least forgiving real control:
+// - it keeps a real control's rules of order (its misc status asks for the client site first;
+//   nothing reaches it before InitNew or Load);
+// - it holds no reference to itself while it calls out, so a container that lets go of it inside
+//   one of its own calls frees it under its feet (a real control would crash; the probe notices,
+//   records a VIOLATION and touches nothing of itself any more);
+// - it raises FlashCall synchronously wherever its script says: from its own window procedure,
+//   inside property calls, inside CallFunction;
+// - it calls out to whatever sink is still connected from inside Close and SetClientSite(null);
+// - it hands over canonical URLs (spaces and other characters percent-escaped) and leaves its
+//   asynchronous downloads running when it is torn down.
+// What it does and when is its script (probe_script.h). It records what the container did to it,
+// one line per call, in the file named by the environment variable PROBE_CONTROL_RECORD:
 //   <process id> TAB #<instance> TAB <what> [TAB <detail>...]
 // A call out of order is recorded as "VIOLATION" and refused.
 //
-// What it does of its own: once a movie has been loaded (from memory, or by Movie), it raises
-// OnProgress, OnReadyStateChange and FSCommand, then three FlashCall events in turn (vyn.hasEI,
-// vyn.Application.settitle of form 0 to "probe title", vyn.Application.exitWithCode 0 "7") and
-// records the reply each one got. It offers one function to CallFunction, "probe.echo", which
-// answers with its arguments. Windowless, it draws a 20 x 20 opaque square at the top left and
-// leaves the rest see-through.
+// It offers one function to CallFunction of its own, "probe.echo", which answers with its
+// arguments. Windowless, it draws a 20 x 20 opaque square at the top left and leaves the rest
+// see-through.
 //
-// Built with PROBE_NEEDS_OWN_FILE, it refuses to hand out its class object unless the system
-// knows its module (as a control that reads its own file would): loaded from memory it fails, and
-// the container must fall back to a file.
+// It exports ProbeOwnImage: the module the loader's own table finds for the probe's code
+// (RtlPcToFileHeader), none when it was mapped by hand.
 #include "probe_interface.h"
+#include "probe_script.h"
 
 #include <olectl.h>
+#include <servprov.h>
+#include <urlmon.h>
 #include <windows.h>
 
 #include <atomic>
@@ -26,6 +35,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,14 +60,33 @@ std::string utf8(const std::wstring& text) {
     return out;
 }
 
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
 std::wstring textOf(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
+std::wstring hexStatus(HRESULT hr) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+std::wstring environment(const wchar_t* name) {
+    wchar_t value[MAX_PATH * 2];
+    const DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH * 2);
+    return n == 0 || n >= MAX_PATH * 2 ? std::wstring() : std::wstring(value, n);
+}
+
 void writeRecord(int instance, const std::wstring& line) {
-    wchar_t path[MAX_PATH * 2];
-    const DWORD n = GetEnvironmentVariableW(L"PROBE_CONTROL_RECORD", path, MAX_PATH * 2);
-    if (n == 0 || n >= MAX_PATH * 2) return;
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring path = environment(L"PROBE_CONTROL_RECORD");
+    if (path.empty()) return;
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     std::wstring escaped;
     for (wchar_t c : line) escaped += c == L'\n' ? std::wstring(L"\\n") : std::wstring(1, c);
@@ -66,6 +95,53 @@ void writeRecord(int instance, const std::wstring& line) {
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
+}
+
+std::wstring readScript() {
+    const std::wstring path = environment(L"PROBE_CONTROL_SCRIPT");
+    if (path.empty()) return kDefaultScript;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kDefaultScript;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
+    CloseHandle(file);
+    return wide(text);
+}
+
+// A URL as a real player hands it over: spaces and characters beyond ASCII percent-escaped (the
+// latter as UTF-8), everything else as written.
+std::wstring canonicalUrl(const std::wstring& url) {
+    std::wstring out;
+    for (wchar_t c : url) {
+        if (c > L' ' && c < 0x7F) {
+            out += c;
+            continue;
+        }
+        for (unsigned char byte : utf8(std::wstring(1, c))) {
+            wchar_t escape[4];
+            std::swprintf(escape, 4, L"%%%02X", byte);
+            out += escape;
+        }
+    }
+    return out;
+}
+
+std::wstring xmlEscaped(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"': out += L"&quot;"; break;
+        case L'\'': out += L"&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 
 // Whether the system knows this module (it does not know one mapped from memory).
@@ -90,6 +166,135 @@ bool registerWindowClass() {
     return gClassRegistered;
 }
 
+// The instances alive now: after each call out, an instance asks whether it still is.
+class LiveInstances {
+public:
+    LiveInstances() { InitializeCriticalSection(&lock_); }
+    void add(const void* instance) { change(instance, true); }
+    void remove(const void* instance) { change(instance, false); }
+    bool contains(const void* instance) {
+        EnterCriticalSection(&lock_);
+        const bool found = instances_.count(instance) != 0;
+        LeaveCriticalSection(&lock_);
+        return found;
+    }
+
+private:
+    void change(const void* instance, bool alive) {
+        EnterCriticalSection(&lock_);
+        if (alive) instances_.insert(instance);
+        else instances_.erase(instance);
+        LeaveCriticalSection(&lock_);
+    }
+    CRITICAL_SECTION lock_;
+    std::set<const void*> instances_;
+};
+
+LiveInstances& liveInstances() {
+    static LiveInstances* instances = new LiveInstances;  // outlives every instance, never freed
+    return *instances;
+}
+
+// The data of a download, read as it arrives; reports to the record of the instance that asked
+// for it, which it does not keep alive (it may outlive it).
+class Download final : public IBindStatusCallback {
+public:
+    Download(int instance, std::wstring url) : instance_(instance), url_(std::move(url)) { ++gObjects; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IBindStatusCallback) return E_NOINTERFACE;
+        *out = static_cast<IBindStatusCallback*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT result, LPCWSTR) override {
+        if (stream_) read(stream_);
+        stream_ = nullptr;
+        report(L"async", instance_, url_, FAILED(result) ? result : S_OK, bytes_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD* flags, BINDINFO* info) override {
+        if (!flags || !info) return E_POINTER;
+        *flags = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_GETNEWESTVERSION;
+        const ULONG size = info->cbSize;
+        ZeroMemory(info, size);
+        info->cbSize = size;
+        info->dwBindVerb = BINDVERB_GET;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) override {
+        if (medium && medium->tymed == TYMED_ISTREAM && medium->pstm && !stream_) {
+            stream_ = medium->pstm;
+            stream_->AddRef();
+        }
+        if (stream_) read(stream_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
+
+    // One line per finished request: its content (as text, cut at 64 bytes) or its failure.
+    static void report(const wchar_t* mode, int instance, const std::wstring& url, HRESULT result,
+                       const std::string& bytes) {
+        writeRecord(instance, L"Fetch\t" + std::wstring(mode) + L"\t" + url + L"\t" +
+                                  (SUCCEEDED(result) ? L"ok\t" + wide(bytes.substr(0, 64))
+                                                     : L"failed\t" + hexStatus(result)));
+    }
+    static HRESULT readAll(IStream* stream, std::string& bytes) {
+        char chunk[4096];
+        for (;;) {
+            ULONG got = 0;
+            const HRESULT hr = stream->Read(chunk, sizeof chunk, &got);
+            bytes.append(chunk, got);
+            if (FAILED(hr) || hr == S_FALSE || got == 0) return hr == E_PENDING || hr == S_FALSE ? S_OK : hr;
+        }
+    }
+
+private:
+    ~Download() {
+        if (stream_) stream_->Release();
+        --gObjects;
+    }
+    void read(IStream* stream) { readAll(stream, bytes_); }
+
+    std::atomic<ULONG> references_{1};
+    int instance_;
+    std::wstring url_;
+    IStream* stream_ = nullptr;
+    std::string bytes_;
+};
+
+struct ThreadFetch {
+    int instance;
+    std::wstring url;
+};
+
+DWORD WINAPI fetchOnThread(void* context) {
+    auto* fetch = static_cast<ThreadFetch*>(context);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IStream* stream = nullptr;
+    std::string bytes;
+    HRESULT hr = URLOpenBlockingStreamW(nullptr, fetch->url.c_str(), &stream, 0, nullptr);
+    if (SUCCEEDED(hr) && stream) hr = Download::readAll(stream, bytes);
+    if (stream) stream->Release();
+    Download::report(L"thread", fetch->instance, fetch->url, hr, bytes);
+    if (SUCCEEDED(com)) CoUninitialize();
+    delete fetch;
+    --gObjects;
+    return 0;
+}
+
 #define PROBE_UNUSED(signature) \
     HRESULT STDMETHODCALLTYPE signature override { return unused(__func__); }
 
@@ -101,8 +306,9 @@ class Control final : public PlayerControl,
                       public IPersistStreamInit,
                       public IConnectionPointContainer {
 public:
-    Control() : number_(++gInstances) {
+    Control() : number_(++gInstances), rules_(parseRules(readScript())) {
         ++gObjects;
+        liveInstances().add(this);
         record(L"Created");
     }
 
@@ -170,9 +376,11 @@ public:
     PROBE_UNUSED(put_Loop(VARIANT_BOOL))
     PROBE_UNUSED(get_Movie(BSTR*))
     HRESULT STDMETHODCALLTYPE put_Movie(BSTR movie) override {
-        const HRESULT hr = property(L"Movie", textOf(movie));
-        if (hr == S_OK) movieLoaded();
-        return hr;
+        if (!inOrder(L"Movie")) return E_UNEXPECTED;
+        record(L"put_Movie\t" + textOf(movie));
+        movieLoaded();
+        trigger(L"put:Movie");
+        return S_OK;
     }
     PROBE_UNUSED(get_FrameNum(long*))
     PROBE_UNUSED(put_FrameNum(long))
@@ -221,9 +429,11 @@ public:
     PROBE_UNUSED(TPlay(BSTR))
     PROBE_UNUSED(TStopPlay(BSTR))
     HRESULT STDMETHODCALLTYPE SetVariable(BSTR name, BSTR value) override {
-        const HRESULT hr = method(L"SetVariable", textOf(name) + L"\t" + textOf(value));
-        if (hr == S_OK) variables_[textOf(name)] = textOf(value);
-        return hr;
+        if (!inOrder(L"SetVariable")) return E_UNEXPECTED;
+        record(L"SetVariable\t" + textOf(name) + L"\t" + textOf(value));
+        variables_[textOf(name)] = textOf(value);
+        trigger(L"variable:" + textOf(name));
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetVariable(BSTR name, BSTR* value) override {
         if (!value) return E_POINTER;
@@ -267,23 +477,37 @@ public:
         const std::wstring text = textOf(request);
         const HRESULT hr = method(L"CallFunction", text);
         if (hr != S_OK) return hr;
-        if (text.find(L"name=\"probe.echo\"") == std::wstring::npos) return E_FAIL;
-        const size_t open = text.find(L"<arguments>"), close = text.find(L"</arguments>");
-        const std::wstring args = open == std::wstring::npos || close == std::wstring::npos
-                                      ? std::wstring()
-                                      : text.substr(open + 11, close - open - 11);
-        *response = SysAllocString((L"<string>" + args + L"</string>").c_str());
+        const size_t nameAt = text.find(L"name=\"");
+        const std::wstring name =
+            nameAt == std::wstring::npos ? std::wstring() : text.substr(nameAt + 6, text.find(L'"', nameAt + 6) - nameAt - 6);
+        std::wstring answer;
+        bool offered = false;
+        for (const Rule& rule : rulesFor(L"function:" + name, text)) {
+            offered = true;
+            if (rule.what == L"answer" && !rule.arguments.empty()) answer = rule.arguments[0];
+        }
+        if (name == L"probe.echo") {
+            const size_t open = text.find(L"<arguments>"), close = text.find(L"</arguments>");
+            answer = L"<string>" +
+                     (open == std::wstring::npos || close == std::wstring::npos ? std::wstring()
+                                                                               : text.substr(open + 11, close - open - 11)) +
+                     L"</string>";
+            offered = true;
+        }
+        if (!offered) return E_FAIL;
+        if (!trigger(L"function:" + name, text)) return S_OK;  // freed meanwhile: nothing of it may be touched
+        *response = SysAllocString((answer.empty() ? std::wstring(L"<undefined/>") : answer).c_str());
         return *response ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE SetReturnValue(BSTR value) override {
         if (!inOrder(L"SetReturnValue")) return E_UNEXPECTED;
-        if (calls_ == 0) {
+        if (pending_.empty()) {
             record(L"VIOLATION\tSetReturnValue outside a flash call");
             return E_UNEXPECTED;
         }
-        reply_ = textOf(value);
-        replied_ = true;
-        record(L"SetReturnValue\t" + reply_);
+        pending_.back().replied = true;
+        pending_.back().reply = textOf(value);
+        record(L"SetReturnValue\t" + pending_.back().reply);
         return S_OK;
     }
     PROBE_UNUSED(DisableLocalSecurity())
@@ -294,10 +518,18 @@ public:
 
     // IOleObject
     HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
+        if (!site) {
+            // Going: what is still connected hears of it, from inside the call.
+            record(L"SetClientSite\tnull");
+            if (site_ && (!tellSink(L"probe.unsited") || !trigger(L"unsite"))) return S_OK;
+        }
         if (site_) site_->Release();
         site_ = site;
-        if (site_) site_->AddRef();
-        record(site ? L"SetClientSite" : L"SetClientSite\tnull");
+        if (site_) {
+            site_->AddRef();
+            player_ = ambientPlayerNumber();
+            record(L"SetClientSite");
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override {
@@ -309,6 +541,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Close(DWORD) override {
         record(L"Close");
+        if (!tellSink(L"probe.closing") || !trigger(L"close")) return S_OK;
         InPlaceDeactivate();
         return S_OK;
     }
@@ -386,6 +619,7 @@ public:
     HRESULT STDMETHODCALLTYPE OnWindowMessage(UINT message, WPARAM, LPARAM, LRESULT* result) override {
         if (result) *result = 0;
         noteMessage(message);
+        if (!trigger(L"message:" + std::to_wstring(message))) return S_OK;
         return message == WM_CONTEXTMENU ? S_OK : S_FALSE;  // its own menu, were it to have one
     }
     HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
@@ -537,14 +771,12 @@ public:
 
     LRESULT windowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == kStartCalls) {
-            AddRef();
-            raiseEvents();
-            Release();
+            trigger(L"load");  // from its own window procedure, holding nothing of itself
             return 0;
         }
         if (hwnd == window_) {
             noteMessage(message);
-            if (message == WM_SETFOCUS) record(L"Focus");
+            if (!trigger(L"message:" + std::to_wstring(message))) return 0;
             if (message == WM_CONTEXTMENU) return 0;  // its own menu, were it to have one
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -552,6 +784,7 @@ public:
 
 private:
     ~Control() {
+        liveInstances().remove(this);
         if (clock_) {
             SetWindowLongPtrW(clock_, GWLP_USERDATA, 0);
             DestroyWindow(clock_);
@@ -585,6 +818,7 @@ private:
     HRESULT property(const wchar_t* name, const std::wstring& value) {
         if (!inOrder(name)) return E_UNEXPECTED;
         record(std::wstring(L"put_") + name + L"\t" + value);
+        trigger(std::wstring(L"put:") + name);  // the status is known; nothing of it is touched after
         return S_OK;
     }
     HRESULT method(const wchar_t* name, const std::wstring& arguments) {
@@ -599,6 +833,182 @@ private:
                             (message == WM_MOUSEMOVE && !movedOnce_);
         if (message == WM_MOUSEMOVE) movedOnce_ = true;
         if (wanted) record(L"Message\t" + std::to_wstring(message));
+        if (message == WM_SETFOCUS) record(L"Focus");
+        if (message == WM_KILLFOCUS) record(L"FocusLost");
+    }
+
+    // The number its container gives it in the display-name ambient property ("player N"), or 0.
+    int ambientPlayerNumber() {
+        IDispatch* ambient = nullptr;
+        if (!site_ || FAILED(site_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)))) return 0;
+        DISPPARAMS none{};
+        VARIANT name;
+        VariantInit(&name);
+        int number = 0;
+        if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_DISPLAYNAME, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                      &none, &name, nullptr, nullptr)) &&
+            name.vt == VT_BSTR && name.bstrVal && wcsncmp(name.bstrVal, L"player ", 7) == 0) {
+            number = _wtoi(name.bstrVal + 7);
+        }
+        VariantClear(&name);
+        ambient->Release();
+        return number;
+    }
+
+    // The rules of a moment; a rule "WHEN:TEXT" also applies when the call's text holds TEXT.
+    std::vector<Rule> rulesFor(const std::wstring& when, const std::wstring& text = std::wstring()) const {
+        std::vector<Rule> found;
+        for (const Rule& rule : rules_) {
+            if (rule.player != 0 && rule.player != player_) continue;
+            const bool filtered = rule.when.size() > when.size() + 1 && rule.when.compare(0, when.size(), when) == 0 &&
+                                  rule.when[when.size()] == L':' &&
+                                  text.find(rule.when.substr(when.size() + 1)) != std::wstring::npos;
+            if (rule.when == when || filtered) found.push_back(rule);
+        }
+        return found;
+    }
+
+    // Runs the rules of a moment. False when the instance was freed meanwhile: the caller then
+    // returns at once, touching nothing of it.
+    bool trigger(const std::wstring& when, const std::wstring& text = std::wstring()) {
+        const std::vector<Rule> rules = rulesFor(when, text);  // a copy: the instance may go
+        for (const Rule& rule : rules) {
+            if (!act(rule)) return false;
+        }
+        return true;
+    }
+
+    bool act(const Rule& rule) {
+        const std::vector<std::wstring>& a = rule.arguments;
+        if (rule.what == L"call" && !a.empty()) {
+            std::wstring request = L"<invoke name=\"" + xmlEscaped(a[0]) + L"\" returntype=\"xml\"><arguments>";
+            for (size_t i = 1; i < a.size(); ++i) request += L"<string>" + xmlEscaped(a[i]) + L"</string>";
+            request += L"</arguments></invoke>";
+            return flashCall(a[0], request);
+        }
+        if (rule.what == L"event" && !a.empty()) {
+            if (a[0] == L"progress") return fire(kProgressEvent, {number(100)}, L"OnProgress");
+            if (a[0] == L"readystate") return fire(kReadyStateChangeEvent, {number(4)}, L"OnReadyStateChange");
+            if (a[0] == L"fscommand")  // stored last first: command "probe", arguments "hello"
+                return fire(kFSCommandEvent, {text(L"hello"), text(L"probe")}, L"FSCommand");
+            return true;
+        }
+        if (rule.what == L"fetch" && a.size() >= 2) {
+            fetch(a[0], canonicalUrl(a[1]));
+            return liveInstances().contains(this);
+        }
+        if (rule.what == L"focus") {
+            if (window_) {
+                SetFocus(window_);
+            } else {
+                IOleInPlaceSiteWindowless* site = nullptr;
+                if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSiteWindowless,
+                                                             reinterpret_cast<void**>(&site)))) {
+                    site->SetFocus(TRUE);
+                    site->Release();
+                }
+            }
+            return liveInstances().contains(this);
+        }
+        return true;  // answer, and anything it does not know, does nothing here
+    }
+
+    // Calls the connected sink, holding nothing of itself; false when that freed it.
+    bool fire(DISPID id, std::vector<VARIANT> arguments, const wchar_t* what) {
+        if (!sink_) return true;
+        IDispatch* sink = sink_;
+        sink->AddRef();  // the sink, as a caller keeps what it calls; itself, never
+        const int number = number_;
+        DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
+                          0};
+        sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        sink->Release();
+        for (auto& v : arguments) VariantClear(&v);
+        if (liveInstances().contains(this)) return true;
+        writeRecord(number, std::wstring(L"VIOLATION\treleased during its own event ") + what);
+        return false;
+    }
+
+    bool flashCall(const std::wstring& name, const std::wstring& request) {
+        if (!sink_) return true;
+        const int number = number_;
+        record(L"FlashCall\t" + name);
+        pending_.emplace_back();
+        if (!fire(kFlashCallEvent, {text(request.c_str())}, (L"FlashCall " + name).c_str())) return false;
+        const Pending done = pending_.back();
+        pending_.pop_back();
+        writeRecord(number, L"Reply\t" + name + L"\t" + (done.replied ? done.reply : std::wstring(L"<undefined/>")));
+        return true;
+    }
+
+    // What is still connected hears that the control goes (a real control may tell its sink
+    // anything from inside Close and SetClientSite(null)); false when that freed it.
+    bool tellSink(const wchar_t* name) {
+        if (!sink_) return true;
+        if (!fire(kReadyStateChangeEvent, {number(4)}, L"OnReadyStateChange")) return false;
+        return flashCall(name, std::wstring(L"<invoke name=\"") + name + L"\" returntype=\"xml\"><arguments>"
+                                                                          L"</arguments></invoke>");
+    }
+
+    void fetch(const std::wstring& mode, const std::wstring& url) {
+        record(L"FetchStart\t" + mode + L"\t" + url);
+        if (mode == L"thread") {
+            ++gObjects;  // its code runs in this module until the thread ends
+            auto* job = new ThreadFetch{number_, url};
+            HANDLE thread = CreateThread(nullptr, 0, fetchOnThread, job, 0, nullptr);
+            if (thread) {
+                CloseHandle(thread);
+            } else {
+                delete job;
+                --gObjects;
+                Download::report(L"thread", number_, url, HRESULT_FROM_WIN32(GetLastError()), {});
+            }
+            return;
+        }
+        if (mode == L"async") {
+            // Nobody waits for it: it goes on when the control is gone.
+            auto* download = new Download(number_, url);
+            IMoniker* moniker = nullptr;
+            IBindCtx* context = nullptr;
+            IStream* stream = nullptr;
+            HRESULT hr = CreateURLMonikerEx(nullptr, url.c_str(), &moniker, URL_MK_UNIFORM);
+            if (SUCCEEDED(hr)) hr = CreateAsyncBindCtx(0, download, nullptr, &context);
+            if (SUCCEEDED(hr)) hr = moniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+            if (FAILED(hr)) Download::report(L"async", number_, url, hr, {});
+            if (stream) stream->Release();
+            if (context) context->Release();
+            if (moniker) moniker->Release();
+            download->Release();
+            return;
+        }
+        std::string bytes;
+        IStream* stream = nullptr;
+        HRESULT hr = E_NOINTERFACE;
+        if (mode == L"site") {
+            IServiceProvider* services = nullptr;
+            IBindHost* host = nullptr;
+            if (site_ && SUCCEEDED(site_->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services)))) {
+                services->QueryService(SID_SBindHost, IID_IBindHost, reinterpret_cast<void**>(&host));
+                services->Release();
+            }
+            if (host) {
+                IMoniker* moniker = nullptr;
+                IBindCtx* context = nullptr;
+                hr = CreateBindCtx(0, &context);
+                if (SUCCEEDED(hr)) hr = host->CreateMoniker(const_cast<LPOLESTR>(url.c_str()), context, &moniker, 0);
+                if (SUCCEEDED(hr))
+                    hr = host->MonikerBindToStorage(moniker, context, nullptr, IID_IStream,
+                                                    reinterpret_cast<void**>(&stream));
+                if (moniker) moniker->Release();
+                if (context) context->Release();
+                host->Release();
+            }
+        } else {
+            hr = URLOpenBlockingStreamW(nullptr, url.c_str(), &stream, 0, nullptr);
+        }
+        if (SUCCEEDED(hr) && stream) hr = Download::readAll(stream, bytes);
+        if (stream) stream->Release();
+        Download::report(mode.c_str(), number_, url, hr, bytes);
     }
 
     HRESULT activate() {
@@ -648,8 +1058,8 @@ private:
         return S_OK;
     }
 
-    // The movie "plays": after the loading call has returned, it reports its progress and makes
-    // its calls from the control's own message handling, as a movie's first frame would.
+    // The movie "plays": after the loading call has returned, it acts from the control's own
+    // message handling, as a movie's first frame would.
     void movieLoaded() {
         loaded_ = true;
         if (!clock_) {
@@ -659,13 +1069,6 @@ private:
         if (clock_) PostMessageW(clock_, kStartCalls, 0, 0);
     }
 
-    void fire(DISPID id, std::vector<VARIANT>& arguments) {
-        if (!sink_) return;
-        DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
-                          0};
-        sink_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-        for (auto& v : arguments) VariantClear(&v);
-    }
     static VARIANT number(long value) {
         VARIANT v;
         VariantInit(&v);
@@ -681,33 +1084,15 @@ private:
         return v;
     }
 
-    void raiseEvents() {
-        std::vector<VARIANT> args{number(100)};
-        fire(kProgressEvent, args);
-        args = {number(4)};
-        fire(kReadyStateChangeEvent, args);
-        args = {text(L"hello"), text(L"probe")};  // stored last first: command "probe", args "hello"
-        fire(kFSCommandEvent, args);
-        const wchar_t* const requests[] = {
-            L"<invoke name=\"vyn.hasEI\" returntype=\"xml\"><arguments></arguments></invoke>",
-            L"<invoke name=\"vyn.flash9ready\" returntype=\"xml\"><arguments><string>0</string></arguments>"
-            L"</invoke>",
-        };
-        for (const wchar_t* request : requests) {
-            if (!sink_ || !site_) return;  // closed meanwhile
-            const std::wstring name = std::wstring(request).substr(14, std::wstring(request).find(L'"', 14) - 14);
-            record(L"FlashCall\t" + name);
-            replied_ = false;
-            ++calls_;
-            args = {text(request)};
-            fire(kFlashCallEvent, args);
-            --calls_;
-            record(L"Reply\t" + name + L"\t" + (replied_ ? reply_ : std::wstring(L"<undefined/>")));
-        }
-    }
+    struct Pending {
+        bool replied = false;
+        std::wstring reply;
+    };
 
     std::atomic<ULONG> references_{1};
     int number_;
+    int player_ = 0;  // the container's number for it, when it gives one
+    std::vector<Rule> rules_;
     Events events_{*this};
     IOleClientSite* site_ = nullptr;
     IDispatch* sink_ = nullptr;
@@ -716,9 +1101,7 @@ private:
     bool loaded_ = false;
     bool movedOnce_ = false;
     int draws_ = 0;
-    int calls_ = 0;
-    bool replied_ = false;
-    std::wstring reply_;
+    std::vector<Pending> pending_;  // the flash calls under way, innermost last
     HWND window_ = nullptr;
     HWND clock_ = nullptr;
     SIZEL extent_{2540, 2540};
@@ -731,7 +1114,7 @@ LRESULT CALLBACK probeWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                    : DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Handed-out class objects do not keep the module; controls and server locks do.
+// Handed-out class objects do not keep the module; controls, downloads and server locks do.
 class Factory final : public IClassFactory {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -779,18 +1162,17 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     *out = nullptr;
     const bool bySystem = probe::loadedBySystem();
     probe::writeRecord(0, std::wstring(L"ClassObject\t") + (bySystem ? L"file" : L"memory"));
-#ifdef PROBE_NEEDS_OWN_FILE
-    if (!bySystem) {
-        probe::writeRecord(0, L"ClassObject\trefused: the control needs its own file");
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-#endif
     if (clsid != probe::kPlayerClass) return CLASS_E_CLASSNOTAVAILABLE;
     auto* factory = new (std::nothrow) probe::Factory;
     if (!factory) return E_OUTOFMEMORY;
     const HRESULT hr = factory->QueryInterface(iid, out);
     factory->Release();
     return hr;
+}
+
+extern "C" void* STDAPICALLTYPE ProbeOwnImage() {
+    void* base = nullptr;
+    return RtlPcToFileHeader(reinterpret_cast<void*>(&ProbeOwnImage), &base);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return probe::gObjects == 0 ? S_OK : S_FALSE; }
