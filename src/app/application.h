@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/display_mode_service.h"
+#include "app/splash_screen.h"
 #include "app/startup_trace.h"
 #include "forms/form.h"
 #include "app_modules/application_module.h"
@@ -117,6 +118,7 @@ public:
     HMODULE kioskLibrary() const { return kioskLibrary_.get(); }
     void setKioskLibrary(HMODULE library) { kioskLibrary_.reset(library); }
     player::Kit* kit() const { return kit_.get(); }
+    const SplashScreen& splash() const { return splash_; }
 
     // The built-in modules that work with windows, once start-up has registered them (else null).
     modules::ApplicationModule* applicationModule() const { return applicationModule_.get(); }
@@ -143,6 +145,11 @@ private:
     bool stepDone(const wchar_t* step, bool result = true);
 
     forms::FormServices formServices();
+    // The project's splash, in a start-up step of its own, before the main form's window exists.
+    void showSplash();
+    // Whether this call of the main form's movie completes its handshake, after which the movie
+    // can hear of the splash's closing.
+    bool completesMainHandshake(const forms::Form& form, const std::wstring& request) const;
     // Stops and destroys every timer of the Timer module.
     void stopTimers();
     // Takes a form out of the list and the registry and destroys it.
@@ -196,6 +203,9 @@ private:
     std::unique_ptr<RuntimeModule> libraryModule_;
     std::unique_ptr<RuntimeModule> screensaverModule_;
     std::unique_ptr<modules::TimerModule> timerModule_;
+    SplashScreen splash_;
+    // The main form's movie plays inside the bridge movie (older than version 9).
+    bool mainMovieThroughBridge_ = false;
     StartFailure startFailure_ = StartFailure::None;
     bool minimizeToTray_ = false;
     std::wstring balloonCallback_;

@@ -98,6 +98,7 @@ public:
     void raiseFormResize();
     void raiseFormReposition();
     void raiseEdgeHit(Edge edge);
+    void raiseSplashClosed();
     // Reads the dropped paths, raises DragDrop and releases the drop.
     void filesDropped(HDROP drop);
 

@@ -75,6 +75,9 @@ EventCalls appExitEventCalls() { return {{L"onAppExit", L"true", L"@{}@"}, recor
 EventCalls formCloseEventCalls() { return {{L"onFormClose", L"true", L"@{}@"}, record(L"FormClose", statusTrue())}; }
 EventCalls appMinimizeEventCalls() { return {{L"onAppMinimize", L"true", L"@"}, record(L"AppMinimize", statusTrue())}; }
 EventCalls appRestoreEventCalls() { return {{L"onAppRestore", L"true", L""}, record(L"AppRestore", statusTrue())}; }
+EventCalls splashClosedEventCalls() {
+    return {{L"onSplashClosed", L"", L":@:{}@:@{}"}, record(L"SplashClosed", statusTrue())};
+}
 
 EventCalls edgeHitEventCalls(Edge edge) {
     const wchar_t* name = edge == Edge::Left    ? L"LeftHit"
