@@ -158,8 +158,8 @@ bool Application::initialiseDisplayModes() {
 // workspaces of runs that were killed or crashed are removed behind start-up, never in its way.
 void Application::finishStartup() {
     registry_.setStartupFinished(&displayModes_);
-    workspaceSweep_.start([temp = util::tempDirectory()](util::WorkerThread& thread) {
-        util::removeAbandonedWorkspaces(temp, [&thread] { return !thread.waitForQuit(0); });
+    workspaceSweep_.start([temp = util::tempDirectory()](const util::WorkerThread::QuitSignal& quit) {
+        util::removeAbandonedWorkspaces(temp, [&quit] { return !quit.waitForQuit(0); });
     });
 }
 

@@ -38,19 +38,10 @@ constexpr LONG kFullScreenStyle = static_cast<LONG>(WS_POPUP | WS_VISIBLE);     
 std::wstring quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 std::wstring boolText(bool value) { return value ? L"true" : L"false"; }
 
-// A method with no effect, kept because movies call it.
-SimpleMethod* nothing(const wchar_t* name) {
-    return new SimpleMethod(name, 0, [](FormInterface&, const Arguments&) { return std::wstring(); });
-}
+constexpr const api::Module& kApplicationList = api::module(L"vyn.Application");
 
-// A method that acts and gives no value.
-template <typename Effect>
-SimpleMethod* action(const wchar_t* name, size_t needs, Effect effect) {
-    return new SimpleMethod(name, needs, [effect](FormInterface& form, const Arguments& a) {
-        effect(form, a);
-        return std::wstring();
-    });
-}
+// A method with no effect, kept because movies call it.
+std::wstring nothing(FormInterface&, const Arguments&) { return std::wstring(); }
 
 // A project variable as the movie reads it: quoted, its own outer quotes made "@q@", or the
 // quoted "vyn_notfound" when the project has none of that name.
@@ -93,103 +84,108 @@ void speak(const std::wstring& text) {
 }
 
 ApplicationModule::ApplicationModule(ApplicationServices& services)
-    : RuntimeModule(kBuiltInAuthor, L"1.0.0", L"vyn.Application"), services_(services) {}
+    : RuntimeModule(kBuiltInAuthor, L"1.0.0", kApplicationList.name), services_(services) {}
 
 bool ApplicationModule::registerMethods() {
     ApplicationServices& app = services_;
     auto number = [](const std::wstring& text) { return bridge::readInteger(text); };
+    auto executablePath = [&app](FormInterface&, const Arguments&) { return app.executablePath(); };
+    auto executableFileName = [&app](FormInterface&, const Arguments&) { return app.executableFileName(); };
 
-    // ----- Leaving the application ------------------------------------------------------------
-    addMethod(action(L"exit", 0, [&app](FormInterface&, const Arguments& a) {
-        if (a.size() >= 2 && a[0] == L"ask") {
-            const uint16_t kind = util::kButtonsOkCancel | util::kIconInformation;  // 0x204
-            if (app.showMessage(a[1], L"Information", kind) == util::kResultCancel) return;
-        }
-        app.exit();
-    }));
-    addMethod(action(L"exitWithCode", 1,
-                     [&app, number](FormInterface&, const Arguments& a) { app.exitWithCode(number(a[0])); }));
-    addMethod(action(L"exitWithModalResult", 1, [this](FormInterface& form, const Arguments& a) {
-        modalResult_ = a[0];
-        form.hide();
-    }));
-    addMethod(action(L"enableExitHandler", 0, [](FormInterface& form, const Arguments&) { form.enableExitHandler(); }));
+    return addListedMethods(
+        *this, kApplicationList,
+        {
+            // ----- Leaving the application --------------------------------------------------------
+            {L"exit", acting([&app](FormInterface&, const Arguments& a) {
+                 if (a.size() >= 2 && a[0] == L"ask") {
+                     const uint16_t kind = util::kButtonsOkCancel | util::kIconInformation;  // 0x204
+                     if (app.showMessage(a[1], L"Information", kind) == util::kResultCancel) return;
+                 }
+                 app.exit();
+             })},
+            {L"exitWithCode",
+             acting([&app, number](FormInterface&, const Arguments& a) { app.exitWithCode(number(a[0])); })},
+            {L"exitWithModalResult", acting([this](FormInterface& form, const Arguments& a) {
+                 modalResult_ = a[0];
+                 form.hide();
+             })},
+            {L"enableExitHandler", acting([](FormInterface& form, const Arguments&) { form.enableExitHandler(); })},
 
-    // ----- The windows ----------------------------------------------------------------------------
-    addMethod(action(L"settitle", 1, [&app](FormInterface&, const Arguments& a) { app.setTitle(a[0]); }));
-    addMethod(action(L"bringToFront", 0, [&app](FormInterface&, const Arguments&) { app.bringToFront(); }));
-    addMethod(action(L"sendToBack", 0, [&app](FormInterface&, const Arguments&) { app.sendToBack(); }));
-    addMethod(action(L"maximize", 0, [](FormInterface& form, const Arguments&) { form.maximize(); }));
-    addMethod(action(L"minimize", 0, [&app](FormInterface& form, const Arguments&) { app.minimize(form.getId()); }));
-    addMethod(action(L"restore", 0, [&app](FormInterface&, const Arguments&) { app.restoreAll(); }));
-    addMethod(action(L"minimizeToTray", 1,
-                     [&app](FormInterface&, const Arguments& a) { app.setMinimizeToTray(a[0] == L"true"); }));
-    addMethod(action(L"shake", 1, [&app](FormInterface&, const Arguments& a) {
-        if (FormInterface* main = app.mainForm()) main->shake(a[0]);
-    }));
-    addMethod(action(L"switchFullScreen", 1, [this](FormInterface&, const Arguments& a) {
-        if (a[0] == L"true") switchFullScreen(true);
-        else if (a[0] == L"false") switchFullScreen(false);
-    }));
-    addMethod(new SimpleMethod(L"getisMinimized", 0, [&app](FormInterface&, const Arguments&) {
-        FormInterface* main = app.mainForm();
-        return main ? boolText(main->getWindowState() == L"min") : std::wstring();
-    }));
-    addMethod(new SimpleMethod(
-        L"createForm", 7,
-        [&app, number](FormInterface&, const Arguments& a) {
-            return boolText(app.createForm(a[0], a[2], number(a[3]), number(a[4]), number(a[5]), number(a[6]), a[1]));
-        },
-        L"false"));
-    addMethod(new SimpleMethod(L"getFormNames", 0, [&app](FormInterface&, const Arguments&) {
-        return bridge::arrayText(bridge::joinText(app.formNames(), L"|"), L"|");
-    }));
+            // ----- The windows ------------------------------------------------------------------------
+            {L"settitle", acting([&app](FormInterface&, const Arguments& a) { app.setTitle(a[0]); })},
+            {L"bringToFront", acting([&app](FormInterface&, const Arguments&) { app.bringToFront(); })},
+            {L"sendToBack", acting([&app](FormInterface&, const Arguments&) { app.sendToBack(); })},
+            {L"maximize", acting([](FormInterface& form, const Arguments&) { form.maximize(); })},
+            {L"minimize", acting([&app](FormInterface& form, const Arguments&) { app.minimize(form.getId()); })},
+            {L"restore", acting([&app](FormInterface&, const Arguments&) { app.restoreAll(); })},
+            {L"minimizeToTray",
+             acting([&app](FormInterface&, const Arguments& a) { app.setMinimizeToTray(a[0] == L"true"); })},
+            {L"shake", acting([&app](FormInterface&, const Arguments& a) {
+                 if (FormInterface* main = app.mainForm()) main->shake(a[0]);
+             })},
+            {L"switchFullScreen", acting([this](FormInterface&, const Arguments& a) {
+                 if (a[0] == L"true") switchFullScreen(true);
+                 else if (a[0] == L"false") switchFullScreen(false);
+             })},
+            {L"getisMinimized",
+             [&app](FormInterface&, const Arguments&) {
+                 FormInterface* main = app.mainForm();
+                 return main ? boolText(main->getWindowState() == L"min") : std::wstring();
+             }},
+            {L"createForm",
+             [&app, number](FormInterface&, const Arguments& a) {
+                 return boolText(
+                     app.createForm(a[0], a[2], number(a[3]), number(a[4]), number(a[5]), number(a[6]), a[1]));
+             }},
+            {L"getFormNames",
+             [&app](FormInterface&, const Arguments&) {
+                 return bridge::arrayText(bridge::joinText(app.formNames(), L"|"), L"|");
+             }},
 
-    // ----- The process: command line, environment, executable -------------------------------------
-    addMethod(new SimpleMethod(L"getCMDParams", 0, [number](FormInterface&, const Arguments& a) {
-        return quoted(a.empty() ? std::wstring() : commandLineArgument(GetCommandLineW(), number(a[0])));
-    }));
-    addMethod(
-        new SimpleMethod(L"getEnvVar", 1, [](FormInterface&, const Arguments& a) { return environmentValue(a[0]); }));
-    addMethod(action(L"setEnvVar", 2,
-                     [](FormInterface&, const Arguments& a) { SetEnvironmentVariableW(a[0].c_str(), a[1].c_str()); }));
-    for (const wchar_t* name : {L"getpath", L"getpathUnicode"})
-        addMethod(new SimpleMethod(name, 0, [&app](FormInterface&, const Arguments&) { return app.executablePath(); }));
-    for (const wchar_t* name : {L"getfilename", L"getfilenameUnicode"})
-        addMethod(
-            new SimpleMethod(name, 0, [&app](FormInterface&, const Arguments&) { return app.executableFileName(); }));
+            // ----- The process: command line, environment, executable -----------------------------------
+            {L"getCMDParams",
+             [number](FormInterface&, const Arguments& a) {
+                 return quoted(a.empty() ? std::wstring() : commandLineArgument(GetCommandLineW(), number(a[0])));
+             }},
+            {L"getEnvVar", [](FormInterface&, const Arguments& a) { return environmentValue(a[0]); }},
+            {L"setEnvVar",
+             acting([](FormInterface&, const Arguments& a) { SetEnvironmentVariableW(a[0].c_str(), a[1].c_str()); })},
+            {L"getpath", executablePath},
+            {L"getpathUnicode", executablePath},
+            {L"getfilename", executableFileName},
+            {L"getfilenameUnicode", executableFileName},
 
-    // ----- The project's variables ------------------------------------------------------------------
-    addMethod(new SimpleMethod(
-        L"getSecureVar", 1,
-        [&app](FormInterface&, const Arguments& a) {
-            return projectVariable(app.settings().secureVariable(payload::fromWide(a[0])));
-        },
-        quoted(kNotFound)));
-    addMethod(new SimpleMethod(
-        L"getGlobalVar", 1,
-        [&app](FormInterface&, const Arguments& a) {
-            return projectVariable(app.settings().globalVariable(payload::fromWide(a[0])));
-        },
-        quoted(kNotFound)));
+            // ----- The project's variables ----------------------------------------------------------------
+            {L"getSecureVar",
+             [&app](FormInterface&, const Arguments& a) {
+                 return projectVariable(app.settings().secureVariable(payload::fromWide(a[0])));
+             }},
+            {L"getGlobalVar",
+             [&app](FormInterface&, const Arguments& a) {
+                 return projectVariable(app.settings().globalVariable(payload::fromWide(a[0])));
+             }},
 
-    // ----- Waiting, speech and printing ---------------------------------------------------------------
-    addMethod(action(L"delay", 1, [number](FormInterface&, const Arguments& a) {
-        // A negative count would read as weeks of a frozen window (or forever, for -1): it waits
-        // for nothing.
-        const int32_t milliseconds = number(a[0]);
-        if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds));
-    }));
-    addMethod(action(L"say", 1, [](FormInterface&, const Arguments& a) { speak(a[0]); }));
-    addMethod(action(L"printVar", 2, [&app](FormInterface& form, const Arguments& a) {
-        printText(form.getWindow(), form.getInstance(), a[1] == L"true", app.title(), a[0]);
-    }));
+            // ----- Waiting, speech and printing -------------------------------------------------------------
+            {L"delay", acting([number](FormInterface&, const Arguments& a) {
+                 // A negative count would read as weeks of a frozen window (or forever, for -1): it
+                 // waits for nothing.
+                 const int32_t milliseconds = number(a[0]);
+                 if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds));
+             })},
+            {L"say", acting([](FormInterface&, const Arguments& a) { speak(a[0]); })},
+            {L"printVar", acting([&app](FormInterface& form, const Arguments& a) {
+                 printText(form.getWindow(), form.getInstance(), a[1] == L"true", app.title(), a[0]);
+             })},
 
-    // ----- Kept for movies that call them; they do nothing ----------------------------------------------
-    for (const wchar_t* name :
-         {L"bArray", L"deleteForm", L"doEvents", L"getfilenameUnix", L"getpathUnix", L"showTips", L"textAreaEnhance"})
-        addMethod(nothing(name));
-    return true;
+            // ----- Kept for movies that call them; they do nothing --------------------------------------------
+            {L"bArray", nothing},
+            {L"deleteForm", nothing},
+            {L"doEvents", nothing},
+            {L"getfilenameUnix", nothing},
+            {L"getpathUnix", nothing},
+            {L"showTips", nothing},
+            {L"textAreaEnhance", nothing},
+        });
 }
 
 void ApplicationModule::switchFullScreen(bool on) {

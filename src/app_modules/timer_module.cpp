@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bridge/event_calls.h"
 #include "bridge/movie_delivery.h"
 #include "bridge/text_rules.h"
 #include "modules/builtin_modules.h"
@@ -16,6 +17,8 @@
 namespace vyn::modules {
 
 namespace {
+
+constexpr const api::Module& kTimerList = api::module(L"vyn.Application.Timer");
 
 const wchar_t kSinkClass[] = L"VynTimerTicks";
 // Sent to the sink window with a TimerTick in lParam, valid while the message is handled.
@@ -176,7 +179,7 @@ uint32_t AppTimer::count() const { return board().count(key_); }
 // ----- TimerModule ---------------------------------------------------------------------------------
 
 TimerModule::TimerModule(ApplicationServices& services)
-    : RuntimeModule(kBuiltInAuthor, L"1.0.0", L"vyn.Application.Timer"), services_(services) {
+    : RuntimeModule(kBuiltInAuthor, L"1.0.0", kTimerList.name), services_(services) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     registerSinkClass(instance, &TimerModule::sinkProcedure);
     sink_.reset(CreateWindowExW(0, kSinkClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr));
@@ -190,19 +193,16 @@ TimerModule::~TimerModule() {
 }
 
 bool TimerModule::registerMethods() {
-    addMethod(new SimpleMethod(L"start", 3, [this](FormInterface& form, const SimpleMethod::Arguments& a) {
-        start(form.getId(), bridge::readInteger(a[0]), bridge::readInteger(a[1]), a[2] != L"false");
-        return std::wstring();
-    }));
-    addMethod(new SimpleMethod(L"stop", 1, [this](FormInterface&, const SimpleMethod::Arguments& a) {
-        stop(bridge::readInteger(a[0]));
-        return std::wstring();
-    }));
-    addMethod(new SimpleMethod(L"stopAll", 0, [this](FormInterface&, const SimpleMethod::Arguments&) {
-        stopAll();
-        return std::wstring();
-    }));
-    return true;
+    using Arguments = SimpleMethod::Arguments;
+    return addListedMethods(
+        *this, kTimerList,
+        {
+            {L"start", acting([this](FormInterface& form, const Arguments& a) {
+                 start(form.getId(), bridge::readInteger(a[0]), bridge::readInteger(a[1]), a[2] != L"false");
+             })},
+            {L"stop", acting([this](FormInterface&, const Arguments& a) { stop(bridge::readInteger(a[0])); })},
+            {L"stopAll", acting([this](FormInterface&, const Arguments&) { stopAll(); })},
+        });
 }
 
 void TimerModule::clearMethods() {
@@ -253,14 +253,14 @@ LRESULT CALLBACK TimerModule::sinkProcedure(HWND window, UINT message, WPARAM wP
 void TimerModule::deliver(const TimerTick& tick) {
     auto found = timers_.find(tick.timerId);
     if (found == timers_.end() || !found->second->accepts(tick)) return;
-    const std::wstring id = decimal(tick.timerId);
+    static constexpr const api::Event& kTimerEvent = api::event(L"Timer");
     const std::wstring count = decimal(tick.count);
+    const bridge::EventCalls calls = bridge::eventCalls(kTimerEvent, {count}, {count}, decimal(tick.timerId));
     // The form is looked up for each call: the movie's handler may close it in between.
     if (FormInterface* form = services_.findForm(tick.formId))
-        bridge::deliverToMovie(*form, L"onAppTimer" + id, count, L"@~~@}{~@~@}{~");
+        bridge::deliverToMovie(*form, calls.handler.function, calls.handler.argumentText, calls.handler.delimiter);
     if (FormInterface* form = services_.findForm(tick.formId))
-        bridge::deliverToMovie(*form, L"vyn.__dispatchEvent",
-                               L"Timer" + id + L"{}Application.Timer{}{}count<{z}>" + count, L"{}");
+        bridge::deliverToMovie(*form, calls.record.function, calls.record.argumentText, calls.record.delimiter);
 }
 
 }  // namespace vyn::modules

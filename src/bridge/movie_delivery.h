@@ -12,6 +12,19 @@ class FormInterface;
 
 namespace vyn::bridge {
 
+// The ways a call reaches a movie.
+enum class Transport {
+    CallVariable,   // the movie variable "vyn.__callFunction", which the bridge movie watches
+    EventCallback,  // an invoke of the movie's ExternalInterface callback "VYNAS3EVENTCALLBACK"
+    Invoke,         // an invoke of the called function itself, one string per argument
+};
+
+// The transport deliverToMovie takes for a call of that function into a movie that has, or has
+// not, declared itself an ActionScript 3 movie.
+Transport deliveryTransport(const std::wstring& functionName, bool flash9Ready);
+// The transport callMovieFunction takes.
+Transport functionCallTransport(bool flash9Ready);
+
 // Raises one call of an event (a handler call or the record call): the argument text is split
 // at the delimiter and joined with "!}}v{}!". A form that declared itself an ActionScript 3 movie
 // gets handler calls through its event callback; the record call ("vyn.__dispatchEvent") and

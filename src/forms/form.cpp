@@ -221,8 +221,10 @@ void Form::formWindowDestroyed() {
 // ----- Events ----------------------------------------------------------------------------------
 
 void Form::deliverEvent(const EventCalls& calls) {
-    bridge::deliverToMovie(*this, calls.handler.function, calls.handler.argumentText, calls.handler.delimiter);
-    bridge::deliverToMovie(*this, calls.record.function, calls.record.argumentText, calls.record.delimiter);
+    const bool recordFirst = calls.order == api::EventOrder::RecordThenHandler;
+    for (const EventCall* call :
+         {recordFirst ? &calls.record : &calls.handler, recordFirst ? &calls.handler : &calls.record})
+        bridge::deliverToMovie(*this, call->function, call->argumentText, call->delimiter);
 }
 
 void Form::raiseFormChangeFocus(bool gained) { deliverEvent(formChangeFocusEventCalls(name, gained)); }

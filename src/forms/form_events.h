@@ -1,24 +1,17 @@
 // The texts of the form and application events: for each event the handler call and the event
-// record call that a form delivers into its movie, one after the other.
+// record call that a form delivers into its movie, one after the other, as the scripting
+// interface's list of events describes them.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "bridge/event_calls.h"
+
 namespace vyn::forms {
 
-// One call into the movie: function name, argument text and the delimiter that splits it.
-struct EventCall {
-    std::wstring function;
-    std::wstring argumentText;
-    std::wstring delimiter;
-};
-
-// The handler call ("on" + event name) and the record call ("vyn.__dispatchEvent").
-struct EventCalls {
-    EventCall handler;
-    EventCall record;
-};
+using bridge::EventCall;
+using bridge::EventCalls;
 
 // The sizes the size events carry: client width and height, window width and height.
 struct FormSize {

@@ -33,7 +33,14 @@ public:
     // Destroys the window (its last message clears the handle through `destroyed`).
     void destroy();
     // The window's last message: the handle is no longer valid.
-    void destroyed() { window_ = nullptr; }
+    void destroyed() {
+        window_ = nullptr;
+        going_ = false;
+    }
+    // The window is being destroyed (from WM_DESTROY to its last message): the form behind it is
+    // half gone, and messages that still arrive meanwhile get only the default handling.
+    void destroying() { going_ = true; }
+    bool going() const { return going_; }
 
     HWND handle() const { return window_; }
     explicit operator bool() const { return window_ != nullptr; }
@@ -100,6 +107,7 @@ public:
     void paint(bool fixedPlayerBackground, uint32_t background, bool ready);
 
 private:
+    bool going_ = false;
     HWND window_ = nullptr;
     uint32_t styleFlags_ = 0;
     int appliedAlpha_ = 255;

@@ -213,6 +213,8 @@ bool screenSaverMouseMove(Form& form, LPARAM position) {
 
 LRESULT playerInputMessage(Form& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     FormPlayer& player = form.player();
+    // The form is going with its window: the player only gets its own handling.
+    if (form.window().going() && message != WM_NCDESTROY) return player.passOn(window, message, wParam, lParam);
     switch (message) {
     case WM_MOVE:
         if (form.transparent && form.window()) player.cover(form.window().rect());
@@ -285,8 +287,13 @@ LRESULT playerInputMessage(Form& form, HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT formWindowMessage(Form& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // While the window is being destroyed, the main form's destruction waits for the command
+    // thread and handles the messages other threads send meanwhile: they meet a form that is half
+    // gone and get the default handling only, never the form's or the movie's.
+    if (form.window().going() && message != WM_NCDESTROY) return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_DESTROY:
+        form.window().destroying();
         if (form.isMainForm()) form.host().mainWindowDestroyed();
         break;
     case WM_NCDESTROY:

@@ -4,6 +4,17 @@
 
 namespace vyn {
 
+namespace {
+
+// Libraries that a command thread left running may still be in. They outlive every registry and
+// are never released; process exit takes them down with the thread.
+std::vector<std::unique_ptr<ExtensionLibraryHolder>>& librariesKeptForTheProcess() {
+    static auto* kept = new std::vector<std::unique_ptr<ExtensionLibraryHolder>>();
+    return *kept;
+}
+
+}  // namespace
+
 ModuleRegistry::~ModuleRegistry() { shutdownModules(); }
 
 void ModuleRegistry::registerModule(const std::wstring& name, RuntimeModule* module) {
@@ -23,9 +34,18 @@ void ModuleRegistry::removeModule(const RuntimeModule* module) {
     }
 }
 
-void ModuleRegistry::pulseModules() {
-    for (auto& entry : modules_)
-        if (entry.second != nullptr) entry.second->pulse();
+void ModuleRegistry::pulseModules(const std::function<bool()>& keepGoing) {
+    // The table is copied first: once a pulse has returned, nothing of the registry is read
+    // again, so a command thread that was left in a pulse by a stop may come back after the
+    // registry has changed or gone.
+    std::vector<RuntimeModule*> pulsed;
+    pulsed.reserve(modules_.size());
+    for (const auto& entry : modules_)
+        if (entry.second != nullptr) pulsed.push_back(entry.second);
+    for (RuntimeModule* module : pulsed) {
+        if (keepGoing && !keepGoing()) return;
+        module->pulse();
+    }
 }
 
 void ModuleRegistry::addForm(int32_t id, FormInterface* form) {
@@ -74,10 +94,10 @@ void ModuleRegistry::setCommandThread(std::unique_ptr<CommandThreadControl> thre
     commandThread_ = std::move(thread);
 }
 
-void ModuleRegistry::stopCommandThread() {
-    if (!commandThread_) return;
-    commandThread_->stop();
-    commandThread_.reset();
+bool ModuleRegistry::stopCommandThread() {
+    // Taken out first: a message handled while the stop waits may come back here.
+    std::unique_ptr<CommandThreadControl> thread = std::move(commandThread_);
+    return !thread || thread->stop();
 }
 
 void ModuleRegistry::setStartupFinished(void* displayModeService) {
@@ -86,8 +106,14 @@ void ModuleRegistry::setStartupFinished(void* displayModeService) {
 }
 
 void ModuleRegistry::shutdownModules() {
-    stopCommandThread();
+    if (!stopCommandThread()) {
+        // A pulse is still running, possibly in a library's code: every library stays loaded,
+        // its modules untouched, for the rest of the process.
+        for (auto& library : libraries_)
+            if (library) librariesKeptForTheProcess().push_back(std::move(library));
+    }
     for (auto& library : libraries_) {
+        if (!library) continue;
         for (RuntimeModule* module : library->instances())
             if (module != nullptr) module->clearMethods();
         library.reset();

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,8 +48,9 @@ public:
 class CommandThreadControl {
 public:
     virtual ~CommandThreadControl() = default;
-    // Ends the thread; harmless when it does not run.
-    virtual void stop() = 0;
+    // Ends the thread; harmless when it does not run. False when the thread is still running (in a
+    // module's pulse) after a bounded wait: it was left to end on its own, never killed.
+    virtual bool stop() = 0;
 };
 
 class ModuleRegistry {
@@ -67,8 +69,9 @@ public:
     void removeModule(const RuntimeModule* module);
     const std::map<std::wstring, RuntimeModule*>& modules() const { return modules_; }
 
-    // Calls pulse on every module in name order; called by the command thread.
-    void pulseModules();
+    // Calls pulse on every module in name order; called by the command thread. `keepGoing`, when
+    // given, is asked before each module: false ends the pass (the thread is being stopped).
+    void pulseModules(const std::function<bool()>& keepGoing = {});
 
     // Enters id -> form unless the id is present. A null form is not entered.
     void addForm(int32_t id, FormInterface* form);
@@ -90,8 +93,10 @@ public:
     // Keeps the running command thread; a thread kept before is stopped first.
     void setCommandThread(std::unique_ptr<CommandThreadControl> thread);
     bool hasCommandThread() const { return commandThread_ != nullptr; }
-    // Stops and forgets the command thread; harmless when there is none.
-    void stopCommandThread();
+    // Stops and forgets the command thread; harmless when there is none. False when the thread did
+    // not end in time and still runs (see CommandThreadControl::stop): whatever it may be running
+    // in must stay.
+    bool stopCommandThread();
 
     // The end of a successful start-up: keeps the application's display-mode service (opaque to
     // the registry) and enables the pulses.
@@ -101,7 +106,9 @@ public:
 
     // Stops the command thread, clears the methods of every extension module library by library
     // in load order and releases each library, then empties the library list, the module table
-    // and the form table. Running it again finds nothing to do.
+    // and the form table. When the command thread does not stop, the libraries are neither
+    // cleared nor released but stay loaded for the process's life: the thread may still be in
+    // their code. Running it again finds nothing to do.
     void shutdownModules();
 
 private:

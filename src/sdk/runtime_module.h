@@ -66,6 +66,10 @@ public:
 
     // Called every 40 ms on the command thread once start-up has finished, concurrently with
     // invoke on the user-interface thread: a module that shares state between the two guards it.
+    // A pulse may send messages to the forms' windows, also while the application ends: the end
+    // waits up to ten seconds for a running pulse and handles what it sends meanwhile. A pulse
+    // that has not returned by then is never cut off; its library stays loaded until the process
+    // exits.
     /* 3 */ virtual void pulse() = 0;
 
     // Takes ownership of the method and enters it under its name. When the name is present

@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
+#include "test_modules.h"
 #include "player/trace_text.h"
 #include "forms/form_layout.h"
 #include "forms/window_form_map.h"
@@ -430,6 +432,50 @@ TEST_F(ApplicationTest, ClosingAndDestroyingFormsInTheMiddleOfFadesIsSafe) {
         EXPECT_TRUE(app_->forms().empty());
         TearDown();
     }
+}
+
+// A module whose pulse, once armed, sends a message to a window of the user-interface thread, as
+// an extension module's pulse does to act on a form.
+class SendingModule : public vyn::testing::TestModule {
+public:
+    SendingModule() : TestModule(L"vyn.Extensions.Sender"), sending_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~SendingModule() override { CloseHandle(sending_); }
+    void pulse() override {
+        HWND target = target_.load();
+        if (!target) return;
+        SetEvent(sending_);
+        SendMessageW(target, WM_NULL, 0, 0);
+        returned_.store(true);
+        target_.store(nullptr);
+    }
+    void sendTo(HWND window) { target_.store(window); }
+    bool waitUntilSending(DWORD ms) const { return WaitForSingleObject(sending_, ms) == WAIT_OBJECT_0; }
+    bool sendReturned() const { return returned_.load(); }
+
+private:
+    HANDLE sending_;
+    std::atomic<HWND> target_{nullptr};
+    std::atomic<bool> returned_{false};
+};
+
+TEST_F(ApplicationTest, TheMainFormsDestructionHandlesWhatAPulseSendsToIt) {
+    // The main form's destruction stops the command thread. A pulse that is sending to the main
+    // form meanwhile waits for the user-interface thread, which waits for the pulse: the stop must
+    // handle the sent message, not wait out its time-out and leave the thread behind.
+    SendingModule sender;
+    extensionModules_.push_back(&sender);
+    payload::ProjectSettings settings;
+    settings.forms.push_back(formDefinition(L"main", 9));
+    ASSERT_TRUE(start(std::move(settings)));
+    sender.sendTo(app_->mainForm()->getWindow());
+    // This thread handles no message until the shutdown: the pulse is stuck in its send.
+    ASSERT_TRUE(sender.waitUntilSending(5000));
+    Sleep(50);
+
+    const DWORD before = GetTickCount();
+    app_->shutdown();
+    EXPECT_LT(GetTickCount() - before, 5000u) << "the shutdown waited out the command thread's time-out";
+    EXPECT_TRUE(sender.sendReturned());
 }
 
 TEST_F(ApplicationTest, ShutdownRemovesEverythingAndIsSafeTwice) {

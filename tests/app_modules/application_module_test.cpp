@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_application.h"
+#include "listed_methods.h"
 #include "app_modules/application_module.h"
 #include "payload/text.h"
 
@@ -81,6 +82,12 @@ TEST_F(ApplicationMethods, EveryMethodUnderItsExactName) {
     EXPECT_EQ(registered, expected);
     EXPECT_EQ(module.name, L"vyn.Application");
     EXPECT_EQ(module.version, L"1.0.0");
+}
+
+// The table is the list's: the same names, and too few arguments ask nothing of anyone.
+TEST_F(ApplicationMethods, ServesTheRowsOfTheList) {
+    expectModuleFollowsItsList(module, second);
+    EXPECT_EQ(log, Log{});
 }
 
 // What each method asks of the application and the forms (the second form calls), and its

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_application.h"
+#include "listed_methods.h"
 #include "app_modules/timer_module.h"
 
 namespace vyn::testing {
@@ -73,6 +74,11 @@ protected:
     FakeApplication app{log};
     modules::TimerModule module{app};
 };
+
+TEST_F(Timers, ServesTheRowsOfTheList) {
+    expectModuleFollowsItsList(module, main);
+    EXPECT_EQ(module.timerCount(), 0u) << "start with too few arguments starts nothing";
+}
 
 TEST_F(Timers, TicksReachTheStartingFormWithCountsFromZero) {
     EXPECT_EQ(call(L"start", {L"3", L"20", L"true"}, second), L"");

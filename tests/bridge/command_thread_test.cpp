@@ -1,5 +1,6 @@
 // The command thread under a real Win32: pulses only after start-up has finished, stops at once
-// and harmlessly twice, is terminated when a pulse never returns, and keeps to its own quit event.
+// and harmlessly twice, is left to end on its own when a pulse does not return in time, and keeps
+// to its own quit event.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -101,23 +102,36 @@ public:
     void pulse() override {
         entered.store(true);
         WaitForSingleObject(release_, INFINITE);
+        left.store(true);
     }
+    void release() { SetEvent(release_); }
     std::atomic<bool> entered{false};
+    std::atomic<bool> left{false};
 
 private:
     HANDLE release_;
 };
 
-TEST(CommandThread, AThreadThatDoesNotEndInTimeIsTerminated) {
+TEST(CommandThread, AThreadThatDoesNotEndInTimeIsLeftToEndAndPulsesNothingMore) {
+    // Killing a thread inside foreign code may leave the heap or the loader lock held, and the
+    // process hangs at its exit: the thread is left to come back on its own instead.
     ModuleRegistry registry;
     StuckModule stuck;
+    TestModule after(L"vyn.Z");  // pulsed after the stuck one in every pass
     registry.registerModule(stuck.name, &stuck);
+    registry.registerModule(after.name, &after);
     registry.setStartupFinished(nullptr);
     CommandThread thread(registry, 100);  // a short stop time-out instead of ten seconds
     ASSERT_TRUE(thread.start());
     ASSERT_TRUE(waitFor([&] { return stuck.entered.load(); }));
-    EXPECT_EQ(thread.stopAndReport(), CommandThread::StopResult::Terminated);
+    const int pulsedBefore = after.pulses.load();
+    EXPECT_EQ(thread.stopAndReport(), CommandThread::StopResult::StillRunning);
     EXPECT_FALSE(thread.running());
+
+    stuck.release();
+    EXPECT_TRUE(waitFor([&] { return stuck.left.load(); })) << "the thread was killed in its pulse";
+    Sleep(200);  // several pulse periods: a thread that went on would have pulsed again
+    EXPECT_EQ(after.pulses.load(), pulsedBefore) << "the stopped thread went on with its pass";
 }
 
 }  // namespace

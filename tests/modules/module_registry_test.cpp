@@ -131,14 +131,18 @@ private:
     Log& log_;
 };
 
-// A command thread stand-in that logs its stops.
+// A command thread stand-in that logs its stops; `ends` false: one that is stuck in a pulse.
 class LoggingThread : public CommandThreadControl {
 public:
-    explicit LoggingThread(Log& log) : log_(log) {}
-    void stop() override { log_.push_back(L"stop thread"); }
+    explicit LoggingThread(Log& log, bool ends = true) : log_(log), ends_(ends) {}
+    bool stop() override {
+        log_.push_back(L"stop thread");
+        return ends_;
+    }
 
 private:
     Log& log_;
+    bool ends_;
 };
 
 TEST(ModuleRegistry, FormTableStaysWholeWhileAnotherThreadReadsIt) {
@@ -205,6 +209,41 @@ TEST(ModuleRegistry, ShutdownStopsTheThreadThenClearsAndReleasesLibrariesInLoadO
     registry->shutdownModules();
     registry.reset();  // destruction runs the shutdown once more
     EXPECT_TRUE(log.empty());
+}
+
+TEST(ModuleRegistry, ACommandThreadThatDoesNotStopKeepsEveryLibraryLoaded) {
+    // The thread may still be inside a library's pulse: releasing the library would pull its code
+    // away under it. The table is emptied all the same, so that no command reaches the modules.
+    Log log;
+    TestModule zip(L"vyn.Extensions.Zip", {{L"pack", L""}}, &log);
+    zip.registerMethods();
+    log.clear();
+    ModuleRegistry registry;
+    registry.addExtensionLibrary(std::make_unique<LoggingLibrary>(L"first", std::vector<RuntimeModule*>{&zip}, log));
+    registry.registerModule(zip.name, &zip);
+    registry.setCommandThread(std::make_unique<LoggingThread>(log, false));
+
+    registry.shutdownModules();
+    EXPECT_EQ(log, (Log{L"stop thread"})) << "neither cleared nor released";
+    EXPECT_FALSE(zip.methods.empty());
+    EXPECT_TRUE(registry.modules().empty());
+    EXPECT_EQ(registry.extensionLibraryCount(), 0u);
+    EXPECT_FALSE(registry.hasCommandThread());
+
+    registry.setCommandThread(std::make_unique<LoggingThread>(log, false));
+    EXPECT_FALSE(registry.stopCommandThread());
+    EXPECT_TRUE(registry.stopCommandThread()) << "nothing left to stop";
+}
+
+TEST(ModuleRegistry, APulsePassEndsWhenTheThreadIsAskedToStop) {
+    ModuleRegistry registry;
+    TestModule a(L"vyn.A"), b(L"vyn.B"), c(L"vyn.C");
+    for (TestModule* module : {&a, &b, &c}) registry.registerModule(module->name, module);
+    int asked = 0;
+    registry.pulseModules([&asked] { return ++asked < 2; });
+    EXPECT_EQ(a.pulses.load(), 1);
+    EXPECT_EQ(b.pulses.load(), 0);
+    EXPECT_EQ(c.pulses.load(), 0);
 }
 
 TEST(ModuleRegistry, ANewCommandThreadReplacesAndStopsTheOldOne) {

@@ -15,16 +15,16 @@ public:
 
     static constexpr uint32_t kPulseIntervalMs = 40;
 
-    // The thread pulses the modules of `registry`; `stopTimeoutMs` is how long stop waits before it
-    // terminates the thread by force.
+    // The thread pulses the modules of `registry`; `stopTimeoutMs` is how long stop waits for it.
     explicit CommandThread(ModuleRegistry& registry,
                            uint32_t stopTimeoutMs = util::WorkerThread::kDefaultStopTimeoutMs);
 
     // False when the thread cannot be created (nothing is left running) or runs already.
     bool start();
 
-    // Ends the thread (see WorkerThread::stop). Harmless when nothing runs.
-    void stop() override { thread_.stop(); }
+    // Ends the thread (see WorkerThread::stop); false when it is still in a pulse after the stop
+    // time-out and was left to end on its own. Harmless when nothing runs.
+    bool stop() override { return thread_.stop() != StopResult::StillRunning; }
     StopResult stopAndReport() { return thread_.stop(); }
 
     bool running() const { return thread_.running(); }
