@@ -369,8 +369,8 @@ protected:
 constexpr wchar_t kRecord[] = L"vyn.__dispatchEvent!}}v{}!SplashClosed!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true";
 
 // A newer movie hears of it after declaring itself an ActionScript 3 movie (the handler through
-// its event callback), an older one after asking for the form list (both through the call
-// variable); once each, however often the handshake is repeated, and only after the call that
+// its event callback, the record through the call variable and the callback), an older one after
+// asking for the form list (both through the call variable); once each, however often the handshake is repeated, and only after the call that
 // completed the handshake had its reply.
 TEST_F(SplashEvent, ReachesTheMainMovieOnceAfterItsHandshake) {
     struct Case {
@@ -378,9 +378,10 @@ TEST_F(SplashEvent, ReachesTheMainMovieOnceAfterItsHandshake) {
         const wchar_t* lastStep;  // the handshake command after which the event comes
         const wchar_t* handlerOperation;
         const wchar_t* handlerText;
+        size_t calls;  // the calls that carry the two texts, one for each transport
         const wchar_t* script;
     } cases[] = {
-        {9, L"vyn.flash9ready", L"CallFunction", L"<string>onSplashClosed!}}v{}!</string>",
+        {9, L"vyn.flash9ready", L"CallFunction", L"<string>onSplashClosed!}}v{}!</string>", 3,
          L"callback VYNAS3EVENTCALLBACK\n"
          L"call vyn.hasEI\n"
          L"call vyn.initialise 0 \"<{tarn}>\"\n"
@@ -392,7 +393,7 @@ TEST_F(SplashEvent, ReachesTheMainMovieOnceAfterItsHandshake) {
          L"call vyn.initforms 0 \"<{tarn}>\"\n"
          L"call vyn.flash9ready 0 \"<{tarn}>\"\n"
          L"wait 300\n"},
-        {6, L"vyn.initforms", L"SetVariable", L"vyn.__callFunction\tonSplashClosed!}}v{}!",
+        {6, L"vyn.initforms", L"SetVariable", L"vyn.__callFunction\tonSplashClosed!}}v{}!", 2,
          L"call vyn.hasEI\n"
          L"call vyn.initialise 0 \"<{tarn}>\"\n"
          L"wait 100\n"
@@ -413,8 +414,8 @@ TEST_F(SplashEvent, ReachesTheMainMovieOnceAfterItsHandshake) {
         EXPECT_FALSE(app_->splash().closedEventPending());
         EXPECT_EQ(count(c.handlerOperation, L"onSplashClosed"), 1u);
         EXPECT_EQ(count(L"SetVariable", kRecord), 1u);
-        EXPECT_EQ(count(L"CallFunction", L"SplashClosed") + count(L"SetVariable", L"SplashClosed"), 2u)
-            << "each text once, the handler by its transport only";
+        EXPECT_EQ(count(L"CallFunction", L"SplashClosed") + count(L"SetVariable", L"SplashClosed"), c.calls)
+            << "each text once for each of its transports";
 
         // The handler first, then the record; both after the reply to the completing call.
         const size_t completing = lineWith(L"FlashCall", c.lastStep);
