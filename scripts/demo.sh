@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Packs the sample project (examples/sample/project.json) with vynpack, runs the packaged
-# application under Wine inside a private X server, takes a screenshot once its main form shows,
-# closes it the way a user would, and leaves in build/demo/:
+# application under Wine inside a private X server, takes a screenshot of its splash window and one
+# once its main form shows, closes it the way a user would, and leaves in build/demo/:
 #   sample.exe          the packaged application
+#   splash.png          the screen while the splash showed, before the main form (when the project
+#                       has a splash)
 #   screenshot.png      the screen while the application ran
 #   player-trace.txt    every operation the stand-in player received, one line each
 #   as3-sample.exe      the ActionScript 3 sample (examples/as3) packed beside it
@@ -23,7 +25,8 @@ usage: scripts/demo.sh [PROJECT.json]
 
 Builds the Windows runtime and vynpack (x86_64, in \$VYN_BUILD_DIR, default build/win64), packs
 the project (default examples/sample/project.json), runs it under Wine in a private X server and
-leaves build/demo/sample.exe, build/demo/screenshot.png and build/demo/player-trace.txt. The
+leaves build/demo/sample.exe, build/demo/splash.png (the splash window, before the main form; when
+the project has a splash), build/demo/screenshot.png and build/demo/player-trace.txt. The
 ActionScript 3 sample (examples/as3, its movie built by Haxe) is packed beside it as
 build/demo/as3-sample.exe.
 The main form is found by its caption (\$VYN_DEMO_TITLE, default "Sample Application").
@@ -45,7 +48,7 @@ runtime=$build/src/app/vynrt.exe
 vynpack=$build/tools/vynpack/vynpack.exe
 
 mkdir -p "$out"
-rm -f "$out/sample.exe" "$out/as3-sample.exe" "$out/screenshot.png" "$out/player-trace.txt"
+rm -f "$out/sample.exe" "$out/as3-sample.exe" "$out/splash.png" "$out/screenshot.png" "$out/player-trace.txt"
 
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
@@ -83,6 +86,31 @@ say "running build/demo/sample.exe"
 (cd "$out" && VYN_PLAYER_TRACE="$(winpath "$out")\\player-trace.txt" exec "$wine" ./sample.exe) &
 app_pid=$!
 
+# The splash window, found by its size (it has no caption), photographed while it is on the
+# screen; the main form comes only after it has gone.
+splash_size=$(python3 - "$project" <<'EOF'
+import json, sys
+project = json.load(open(sys.argv[1]))
+if project.get("splashEnabled") and project.get("splashImage"):
+    print("%dx%d" % (project.get("splashWidth", 0), project.get("splashHeight", 0)))
+EOF
+)
+if [ -n "$splash_size" ]; then
+  splash_shot=
+  for _ in $(seq 600); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v size=" $splash_size+" 'index($0, size) { print $1; exit }')
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+      sleep 0.2  # let it paint
+      import -window root "$out/splash.png"
+      splash_shot=1
+      break
+    fi
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -n "$splash_shot" ]; then say "splash screenshot taken"; else say "the splash window ($splash_size) was not seen"; fi
+fi
+
 shown=
 for _ in $(seq 600); do
   if xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; then shown=1; break; fi
@@ -115,6 +143,7 @@ fi
 app_pid=
 
 say "exit code $code"
+if [ -f "$out/splash.png" ]; then say "splash:       build/demo/splash.png"; fi
 say "screenshot:   build/demo/screenshot.png"
 say "player trace: build/demo/player-trace.txt ($(wc -l <"$out/player-trace.txt" 2>/dev/null || echo 0) lines)"
 exit "$code"

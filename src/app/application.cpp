@@ -5,7 +5,9 @@
 #include "app/platform_services_win32.h"
 #include "bridge/bridge_trace.h"
 #include "bridge/command_executor.h"
+#include "bridge/protocol.h"
 #include "bridge/win32/command_thread.h"
+#include "forms/movie_rules.h"
 #include "modules/builtin_modules.h"
 #include "modules/module_registry.h"
 #include "resources/resource_ids.h"
@@ -171,11 +173,15 @@ forms::FormServices Application::formServices() {
     services.kit = kit_.get();
     services.applicationOwnerWindow = hiddenOwnerWindow_.get();
     services.applicationMode = settings_.applicationMode;
-    // The splash screen is shown here once it exists; until then the main window comes at once.
-    services.beforeMainWindow = nullptr;
+    services.beforeMainWindow = [this] { showSplash(); };
     services.resourceModule = instance_;
     services.host = this;
     return services;
+}
+
+void Application::showSplash() {
+    splash_.show(instance_, settings_);
+    stepDone(L"splash");
 }
 
 bool Application::createStartupForms(const payload::ProjectSettings& settings) {
@@ -190,7 +196,10 @@ bool Application::createStartupForms(const payload::ProjectSettings& settings) {
         forms_.push_back(std::make_unique<forms::Form>(id, parent, instance_, formServices()));
         forms::Form* form = forms_.back().get();
         registry_.addForm(id, form);
-        if (id == 0) mainForm_ = form;
+        if (id == 0) {
+            mainForm_ = form;
+            mainMovieThroughBridge_ = forms::playedThroughBridge(definition.movieVersion());
+        }
         if (!flashVars.empty()) form->setFlashVars(flashVars);
         if (!form->bootstrap(instance_, definition, workspace_.path())) return false;
         if (trace_.active()) trace_.mark((L"form " + form->name).c_str());
@@ -319,12 +328,30 @@ void Application::shutdown() {
 
 // ----- What the forms ask of the application ---------------------------------------------------
 
-std::wstring Application::flashCall(forms::Form&, const std::wstring& request) {
+std::wstring Application::flashCall(forms::Form& form, const std::wstring& request) {
     if (shuttingDown_) {
         OutputDebugStringW(L"vyn: the application is ending; the movie's call is refused\n");
         return std::wstring();
     }
-    return executor_ ? executor_->handleRequest(request) : std::wstring();
+    std::wstring reply = executor_ ? executor_->handleRequest(request) : std::wstring();
+    // The splash closed before any movie existed. The main form's movie hears of it once it has
+    // made itself known, after the call that did so has been answered.
+    if (&form == mainForm_ && splash_.closedEventPending() && completesMainHandshake(form, request)) {
+        splash_.deliverClosedEventSoon(instance_, [this] {
+            if (mainForm_) mainForm_->raiseSplashClosed();
+        });
+    }
+    return reply;
+}
+
+// An older movie has made itself known once it has the form list (its bridge movie asks for it);
+// a newer one once it has declared itself an ActionScript 3 movie, so that its handler call takes
+// the event callback.
+bool Application::completesMainHandshake(const forms::Form& form, const std::wstring& request) const {
+    const bridge::ParsedRequest parsed = bridge::parseRequest(request);
+    if (parsed.refused) return false;
+    if (mainMovieThroughBridge_) return parsed.command == L"vyn.initforms";
+    return parsed.command == L"vyn.flash9ready" && form.flash9Ready;
 }
 
 // Wakes the message loop, which then finds the main form closed.

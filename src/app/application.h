@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/display_mode_service.h"
+#include "app/splash_screen.h"
 #include "app/startup_trace.h"
 #include "app/tray_icon.h"
 #include "forms/form.h"
@@ -128,6 +129,7 @@ public:
     // The locking library of kiosk mode, loaded when the Kiosk module is registered.
     HMODULE kioskLibrary() const { return lockingLibrary_.module(); }
     player::Kit* kit() const { return kit_.get(); }
+    const SplashScreen& splash() const { return splash_; }
 
     // The built-in modules that work with windows, once start-up has registered them (else null).
     modules::ApplicationModule* applicationModule() const { return applicationModule_.get(); }
@@ -156,6 +158,11 @@ private:
     forms::FormServices formServices();
     // minimize; true when the forms went into the tray (or the tray refused the icon).
     bool minimizeForms(int32_t formId);
+    // The project's splash, in a start-up step of its own, before the main form's window exists.
+    void showSplash();
+    // Whether this call of the main form's movie completes its handshake, after which the movie
+    // can hear of the splash's closing.
+    bool completesMainHandshake(const forms::Form& form, const std::wstring& request) const;
     // Stops and destroys every timer of the Timer module.
     void stopTimers();
     // Takes a form out of the list and the registry and destroys it.
@@ -224,6 +231,9 @@ private:
     std::unique_ptr<RuntimeModule> libraryModule_;
     std::unique_ptr<RuntimeModule> screensaverModule_;
     std::unique_ptr<modules::TimerModule> timerModule_;
+    SplashScreen splash_;
+    // The main form's movie plays inside the bridge movie (older than version 9).
+    bool mainMovieThroughBridge_ = false;
     StartFailure startFailure_ = StartFailure::None;
     bool minimizeToTray_ = false;
     bool paintedMainForm_ = false;

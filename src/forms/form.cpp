@@ -243,6 +243,7 @@ void Form::raiseFormResize() { deliverEvent(sizeEventCalls(SizeEvent::Resize, na
 void Form::raiseAppMinimize() { deliverEvent(appMinimizeEventCalls()); }
 void Form::raiseAppRestore() { deliverEvent(appRestoreEventCalls()); }
 void Form::raiseEdgeHit(Edge edge) { deliverEvent(edgeHitEventCalls(edge)); }
+void Form::raiseSplashClosed() { deliverEvent(splashClosedEventCalls()); }
 
 void Form::raiseFormMinimize() {
     deliverEvent(sizeEventCalls(SizeEvent::Minimize, name, window_.size()));

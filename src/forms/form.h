@@ -100,6 +100,7 @@ public:
     void raiseFormResize();
     void raiseFormReposition();
     void raiseEdgeHit(Edge edge);
+    void raiseSplashClosed();
     // Reads the dropped paths, raises DragDrop and releases the drop.
     void filesDropped(HDROP drop);
     // A menu item was chosen: its record call, then what the mode of its kind of menu says

@@ -67,6 +67,11 @@ EventCalls appRestoreEventCalls() {
     return bridge::eventCalls(kRestore, {}, {});
 }
 
+EventCalls splashClosedEventCalls() {
+    static constexpr const api::Event& kSplash = event(L"SplashClosed");
+    return bridge::eventCalls(kSplash, {}, {});
+}
+
 EventCalls edgeHitEventCalls(Edge edge) {
     static constexpr const api::Event* kEdges[] = {&event(L"LeftHit"), &event(L"TopHit"), &event(L"RightHit"),
                                                    &event(L"BottomHit")};

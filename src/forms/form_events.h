@@ -36,6 +36,8 @@ EventCalls formCloseEventCalls();
 EventCalls appMinimizeEventCalls();
 EventCalls appRestoreEventCalls();
 EventCalls edgeHitEventCalls(Edge edge);
+// The splash window has closed (raised on the main form).
+EventCalls splashClosedEventCalls();
 // Files dropped on a form: the paths joined by "|" for the handler, an array of them (with their
 // backslashes doubled) in the record.
 EventCalls dragDropEventCalls(const std::vector<std::wstring>& paths);

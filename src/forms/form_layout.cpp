@@ -36,13 +36,15 @@ int32_t percentOfScreen(int32_t screenSize, int32_t value) {
     return static_cast<int32_t>(static_cast<double>(screenSize) * onePercent * static_cast<double>(value));
 }
 
+int32_t centredOrigin(int32_t screenSize, int32_t size) { return screenSize / 2 - size / 2; }
+
 FormGeometry formGeometry(const payload::FormDefinition& d, int32_t screenWidth, int32_t screenHeight) {
     FormGeometry g;
     g.width = sizeIn(d.sizeUnit, d.width, screenWidth);
     g.height = sizeIn(d.sizeUnit, d.height, screenHeight);
     if (d.centered) {
-        g.x = screenWidth / 2 - g.width / 2;
-        g.y = screenHeight / 2 - g.height / 2;
+        g.x = centredOrigin(screenWidth, g.width);
+        g.y = centredOrigin(screenHeight, g.height);
     } else {
         g.x = sizeIn(d.positionUnit, d.x, screenWidth);
         g.y = sizeIn(d.positionUnit, d.y, screenHeight);

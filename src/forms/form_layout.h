@@ -41,6 +41,10 @@ struct FormGeometry {
     int32_t height = 0;
 };
 
+// Where a span of the given size starts when it is centred on a screen: half the screen less half
+// the span, each half truncated toward zero on its own (301 pixels on 1024 start at 362).
+int32_t centredOrigin(int32_t screenSize, int32_t size);
+
 // Position and size in pixels for a primary screen of the given size.
 FormGeometry formGeometry(const payload::FormDefinition& definition, int32_t screenWidth, int32_t screenHeight);
 

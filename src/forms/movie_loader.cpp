@@ -58,7 +58,7 @@ bool loadFromFile(const MovieTarget& target, const std::wstring& path, const pay
 bool loadFormMovie(const MovieTarget& target, const payload::FormDefinition& definition,
                    const std::wstring& workspaceDirectory) {
     const int version = definition.movieVersion();
-    if (version >= 9) {
+    if (!playedThroughBridge(version)) {
         const std::wstring base = util::currentDirectory();
         if (FAILED(player::putBase(target.player, base.c_str()))) return false;
         const payload::Bytes plain = definition.copyMovie();

@@ -21,6 +21,10 @@ const wchar_t* scaleText(uint32_t styleFlags);
 // bytes exchanged, the highest kept).
 uint32_t playerColour(uint32_t windowsColour);
 
+// Movies older than version 9 play inside the bridge movie, which makes the script namespace for
+// them; newer ones are loaded as they are and talk to the runtime themselves.
+inline bool playedThroughBridge(int swfVersion) { return swfVersion < 9; }
+
 // "~swd%d.dat" (the form's own movie) and "~swd%d.swf" (the bridge copy), numbered form id + 1.
 std::wstring temporaryMovieName(int32_t formId);
 std::wstring temporaryBridgeName(int32_t formId);

@@ -436,6 +436,9 @@ inline constexpr HandlerArgument kActiveArguments[] = {
 inline constexpr HandlerArgument kTrueArgument[] = {
     {L"status", K::Boolean, L"true", L"status", L"always \"true\""},
 };
+inline constexpr HandlerArgument kEmptyArgument[] = {
+    {L"empty", K::Text, L"", nullptr, L"always the empty text"},
+};
 inline constexpr RecordField kStatusTrueFields[] = {
     {L"status", K::Boolean, L"true", L"always \"true\""},
 };
@@ -506,6 +509,10 @@ inline constexpr Event kEvents[] = {
     {L"DragDrop", L"onDragDrop", false, L"Application", rows::kDropArguments, L"@:@{}@", rows::kDropFields,
      EventOrder::HandlerThenRecord, EventTarget::TheForm,
      L"files are dropped on a form that accepts them (enableFileDrop)"},
+    {L"SplashClosed", L"onSplashClosed", false, L"Application", rows::kEmptyArgument, L":@:{}@:@{}",
+     rows::kStatusTrueFields, EventOrder::HandlerThenRecord, EventTarget::MainForm,
+     L"the splash window has closed; the main form's movie hears it once, right after its handshake "
+     L"(vyn.initforms for a movie older than Flash 9, vyn.flash9ready for a newer one)"},
     {L"Timer", L"onAppTimer", true, L"Application.Timer", rows::kTimerArguments, L"@~~@}{~@~@}{~", rows::kTimerFields,
      EventOrder::HandlerThenRecord, EventTarget::StartingForm, L"a timer of vyn.Application.Timer ticks"},
     {L"MenuClick_", L"onMenuClick_", false, L"Menu.Main", rows::kTrueArgument, L"", rows::kStatusTrueFields,

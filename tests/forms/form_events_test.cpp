@@ -57,6 +57,8 @@ TEST(FormEvents, EveryEventHasItsHandlerCallAndRecord) {
         {formCloseEventCalls(), {L"onFormClose", L"true", L"@{}@", L"FormClose{}Application{}{}status<{z}>true"}},
         {appMinimizeEventCalls(), {L"onAppMinimize", L"true", L"@", L"AppMinimize{}Application{}{}status<{z}>true"}},
         {appRestoreEventCalls(), {L"onAppRestore", L"true", L"", L"AppRestore{}Application{}{}status<{z}>true"}},
+        {splashClosedEventCalls(),
+         {L"onSplashClosed", L"", L":@:{}@:@{}", L"SplashClosed{}Application{}{}status<{z}>true"}},
         {edgeHitEventCalls(Edge::Left), {L"onLeftHit", L"0|1", L"|", L"LeftHit{}Application{}{}status<{z}>true"}},
         {edgeHitEventCalls(Edge::Top), {L"onTopHit", L"0|1", L"|", L"TopHit{}Application{}{}status<{z}>true"}},
         {edgeHitEventCalls(Edge::Right), {L"onRightHit", L"0|1", L"|", L"RightHit{}Application{}{}status<{z}>true"}},

@@ -69,6 +69,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
     }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.clear();
+    }
     // The lines of one operation, in order.
     std::vector<std::wstring> of(const std::wstring& operation) {
         std::vector<std::wstring> found;
