@@ -81,23 +81,77 @@ bool loadFormMovie(const MovieTarget& target, const payload::FormDefinition& def
     return loadFromFile(target, bridgeFile, definition);
 }
 
+namespace {
+
+// The full path the system makes of a path (what CreateFileW would open); empty on failure.
+std::wstring fullPathOf(const std::wstring& path) {
+    if (path.empty()) return std::wstring();
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    }
+    if (length == 0 || length >= full.size()) return std::wstring();
+    full.resize(length);
+    return full;
+}
+
+// True when `path` lies below `folder`, both full paths; case does not matter, as in the file system.
+bool liesInside(const std::wstring& path, std::wstring folder) {
+    if (folder.empty()) return false;
+    if (folder.back() != L'\\') folder += L'\\';
+    return path.size() > folder.size() &&
+           CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
 HRESULT serveResource(const std::wstring& url, const std::wstring& currentDirectory, IStream** stream) {
     if (!stream) return kResourceNotServed;
-    std::wstring path;
-    if (!resourcePathForUrl(url, currentDirectory, path)) return kResourceNotServed;
+    ResourceFile request;
+    if (!resourcePathForUrl(url, currentDirectory, request)) return kResourceNotServed;
+    std::wstring path = request.path;
+    if (request.internal) {
+        // Opened by the full path that was checked, so that nothing between the check and the
+        // open can read the name differently.
+        path = fullPathOf(request.path);
+        if (path.empty() || !liesInside(path, fullPathOf(request.folder))) return kResourceNotServed;
+    }
 
-    util::ComPtr<IStream> memory;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, memory.put())) || !memory) return kResourceNotServed;
     util::OwnedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return kResourceNotServed;
+    const bool diskFile = GetFileType(file.get()) == FILE_TYPE_DISK;
+    // An internal URL names a file of the application, never a pipe or a device.
+    if (request.internal && !diskFile) return kResourceNotServed;
+    // The size is known before anything is read: what the kit would refuse is not read at all.
+    LARGE_INTEGER size = {};
+    if (diskFile && (!GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) > kMaxServedFileBytes))
+        return kResourceNotServed;
+
+    util::ComPtr<IStream> memory;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, memory.put())) || !memory) return kResourceNotServed;
+    ULARGE_INTEGER room = {};
+    room.QuadPart = static_cast<ULONGLONG>(size.QuadPart);
+    if (room.QuadPart && FAILED(memory->SetSize(room))) return kResourceNotServed;
     std::vector<uint8_t> chunk(kChunkSize);
     DWORD got = 0;
-    while (ReadFile(file.get(), chunk.data(), kChunkSize, &got, nullptr) && got > 0) {
+    uint64_t total = 0;
+    for (;;) {
+        // A resource served half would look complete to the movie: a failed read declines it.
+        if (!ReadFile(file.get(), chunk.data(), kChunkSize, &got, nullptr)) return kResourceNotServed;
+        if (got == 0) break;
+        total += got;
+        if (total > kMaxServedFileBytes) return kResourceNotServed;  // it grew while it was read
         ULONG written = 0;
-        // A resource served half would look complete to the movie.
         if (FAILED(memory->Write(chunk.data(), got, &written)) || written != got) return kResourceNotServed;
     }
+    // The stream is as long as what was read, should the file have shrunk meanwhile.
+    ULARGE_INTEGER length = {};
+    length.QuadPart = total;
+    memory->SetSize(length);
     LARGE_INTEGER start = {};
     memory->Seek(start, STREAM_SEEK_SET, nullptr);
     *stream = memory.detach();

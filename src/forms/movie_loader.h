@@ -15,6 +15,10 @@ namespace vyn::forms {
 // The status by which the resource handler declines a request.
 inline constexpr HRESULT kResourceNotServed = static_cast<HRESULT>(0x80004005);
 
+// The largest file the handler serves: what the player kit takes from a handler at most. A larger
+// file is declined before any of it is read.
+inline constexpr uint64_t kMaxServedFileBytes = uint64_t{256} << 20;
+
 // What the loader needs to know of a form.
 struct MovieTarget {
     int32_t formId = 0;
@@ -33,7 +37,8 @@ bool loadFromMemory(const MovieTarget& target, const uint8_t* bytes, size_t leng
 bool loadFromFile(const MovieTarget& target, const std::wstring& path, const payload::FormDefinition& definition);
 
 // The load-resource handler that every form registers with the kit: serves internal-prefix and
-// "file://" requests from the current directory in a memory stream.
+// "file://" requests from the current directory in a memory stream (see resourcePathForUrl). An
+// internal request is served only from a disk file inside the current directory.
 HRESULT loadResourceHandler(const wchar_t* url, IStream** stream, HWND player, void* form);
 
 // The same with an explicit current directory (for tests).

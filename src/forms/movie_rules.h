@@ -37,11 +37,36 @@ inline constexpr char kBridgePlaceholder[] = "!}id}!";
 // shift the rest of the movie).
 bool replaceBridgePlaceholder(std::vector<uint8_t>& movie, int32_t formId);
 
+// Where a resource request of the player is served from.
+struct ResourceFile {
+    std::wstring path;
+    // Asked for under the internal prefix: the path must lie inside `folder` once the system has
+    // made both full paths, and name a disk file. Plain paths and file URLs are not confined: they
+    // name what the movie, the application's own code, chose.
+    bool internal = false;
+    std::wstring folder;
+};
+
 // Where a resource request of the player is served from, given the process's current directory:
-// the internal prefix becomes the directory and a backslash; "file://" becomes the directory with
-// nothing in between and every "/" a "\"; anything else is taken as the path it is (a plain path
-// opens, a URL of another scheme does not). False (the player keeps the request) for a path that
-// climbs out with a ".." segment.
-bool resourcePathForUrl(const std::wstring& url, const std::wstring& currentDirectory, std::wstring& path);
+// the internal prefix becomes the directory and a backslash, followed by the URL's path
+// (internalResourcePath); "file://" becomes the directory with nothing in between and every "/" a
+// "\"; anything else is taken as the path it is (a plain path opens, a URL of another scheme does
+// not). False (the player keeps the request) for a path that climbs out with a ".." segment, and
+// for an internal URL that names no file inside the directory.
+bool resourcePathForUrl(const std::wstring& url, const std::wstring& currentDirectory, ResourceFile& file);
+
+// The path of an internal URL (the text after the prefix), as the player hands it over in its
+// canonical form, turned into a file path relative to the folder the prefix stands for: the query
+// ("?...") and the fragment ("#...") dropped, percent escapes decoded as UTF-8 ("%20" a space,
+// "%C3%A9" an e with an acute accent; a "%" without two hexadecimal digits stays as it is),
+// slashes kept. False for a text that names no file inside that folder: escapes that are no
+// UTF-8, a NUL, a ":" (a drive or an alternate stream), a segment that climbs out (".." and what
+// the system reads as "..", such as ".. " or "..."), or a device name.
+bool internalResourcePath(const std::wstring& urlPath, std::wstring& relativePath);
+
+// True when the system opens a device for a path segment of that name in any folder: CON, PRN,
+// AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (also with the superscript digits 1, 2 and 3), CONIN$
+// and CONOUT$, in any case, also followed by an extension ("nul.txt") or by spaces ("con .xml").
+bool isDeviceName(const std::wstring& segment);
 
 }  // namespace vyn::forms

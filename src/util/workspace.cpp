@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "util/shell.h"
 #include "util/workspace_name.h"
 
 #include <utility>
@@ -39,10 +38,16 @@ HANDLE holdLock(const std::wstring& path) {
 }
 
 // Opens a workspace's lock file for deletion, sharing nothing: succeeds only when no running
-// application holds it. Closing the handle deletes the file.
+// application holds it. The file goes only when it is marked (deleteOnClose) before the handle is
+// closed: a workspace that could not be emptied keeps its lock, and the next sweep tries again.
 HANDLE claimLock(const std::wstring& path) {
-    return CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool deleteOnClose(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 bool isLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
@@ -70,18 +75,9 @@ bool Workspace::createIn(const std::wstring& tempDirectory, uint32_t value) {
 void Workspace::clean() {
     if (path_.empty()) return;
     lock_.reset();  // the lock goes with everything else
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((path_ + L"\\*.*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name != L"." && name != L"..") names.push_back(name);
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
-    }
-    for (const std::wstring& name : names) DeleteFileW((path_ + L"\\" + name).c_str());
-    deleteTree(path_);
+    // A plug-in may have left a link or a junction inside: it goes as a link, and what it points to
+    // stays where it is.
+    deleteTreeWithoutFollowingLinks(path_);
     path_.clear();
 }
 
@@ -146,7 +142,11 @@ size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::f
             } while (FindNextFileW(inside.get(), &entry));
         }
         inside.reset();
-        for (const auto& [child, attributes] : entries) removeEntry(child, attributes);
+        bool emptied = true;
+        for (const auto& [child, attributes] : entries) emptied = removeEntry(child, attributes) && emptied;
+        // The lock goes last, and only from an emptied workspace: one that keeps a file (still
+        // open somewhere) keeps its lock as well, so that a later sweep finds it again.
+        if (!emptied || !deleteOnClose(claim.get())) continue;
         claim.reset();
         if (RemoveDirectoryW(workspace.c_str())) ++removed;
     }

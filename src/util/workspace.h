@@ -38,9 +38,9 @@ public:
     // One attempt with exactly this value: false when the directory exists or cannot be made.
     bool createIn(const std::wstring& tempDirectory, uint32_t value);
 
-    // Deletes every file in the directory, then the directory with whatever is left in it.
-    // Nothing at all happens when no workspace was created in this run; a second call finds
-    // nothing to do.
+    // Deletes the directory with everything in it, without following links: a link or junction
+    // inside goes as a link, never what it points to. Nothing at all happens when no workspace was
+    // created in this run; a second call finds nothing to do.
     void clean();
 
     // The directory without a trailing backslash; empty before creation.
@@ -73,10 +73,12 @@ inline constexpr const wchar_t* kPrivateDirectoryPatterns[] = {L"wrd*.~lk", L"vy
 HANDLE holdDirectoryLock(const std::wstring& directory);
 
 // Removes every private directory of kPrivateDirectoryPatterns under the temporary directory that
-// no running application holds: its lock file exists and can be opened for deletion, so its process is gone. A workspace
-// in use, and one without a lock file (made by an older runtime, or not a workspace at all), is
-// left alone. Links and junctions inside are removed as links: nothing outside a workspace is
-// touched. `keepGoing` is asked before each workspace; false stops the sweep (the application is
+// no running application holds: its lock file exists and can be opened for deletion, so its
+// process is gone. A workspace in use, and one without a lock file (made by an older runtime, or
+// not a workspace at all), is left alone. Links and junctions inside are removed as links: nothing
+// outside a workspace is touched. The lock file goes last, and only once everything else has gone:
+// a workspace that keeps a file (one still open somewhere) keeps its lock too, and a later sweep
+// removes it. `keepGoing` is asked before each workspace; false stops the sweep (the application is
 // ending). Returns how many directories were removed.
 size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::function<bool()>& keepGoing = {});
 

@@ -11,6 +11,7 @@
 #include "forms/movie_rules.h"
 #include "test_files.h"
 #include "util/shell.h"
+#include "util/win32_owners.h"
 
 namespace vyn::forms {
 namespace {
@@ -86,6 +87,56 @@ TEST_F(ResourceHandlerTest, EverythingElseIsLeftToThePlayer) {
     IStream* untouched = reinterpret_cast<IStream*>(0x1);
     EXPECT_EQ(serveResource(L"file:///missing", root_ + L"\\app", &untouched), refused);
     EXPECT_EQ(untouched, reinterpret_cast<IStream*>(0x1)) << "no stream is handed over on failure";
+}
+
+TEST_F(ResourceHandlerTest, InternalUrlsArriveAsThePlayerWritesThem) {
+    // The player hands over canonical URLs: percent-encoded, with queries and fragments.
+    write(root_ + L"\\app\\my file.xml", "<spaced/>");
+    write(root_ + L"\\app\\caf\u00e9.txt", "accented");
+    const std::wstring prefix = kInternalUrlPrefix;
+    const struct {
+        const wchar_t* urlPath;
+        const char* content;  // null: declined
+    } cases[] = {
+        {L"my%20file.xml", "<spaced/>"},
+        {L"images/a.png?v=2#frame", "picture"},
+        {L"caf%C3%A9.txt", "accented"},
+        {L"images%2Fa.png", "picture"},
+        {L"my%20file.xml%00.png", nullptr},
+        {L"..%2Fsecret.txt", nullptr},
+        {L"images/..%5C..%5Csecret.txt", nullptr},
+        {L"nul", nullptr},  // a device opens in any folder and reads as an empty file
+        {L"NUL.txt", nullptr},
+        {L"images", nullptr},  // a folder is no file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.urlPath, c.urlPath + wcslen(c.urlPath)));
+        std::string content;
+        const HRESULT status = serve(prefix + c.urlPath, content);
+        if (c.content) {
+            EXPECT_EQ(status, S_OK);
+            EXPECT_EQ(content, c.content);
+        } else {
+            EXPECT_EQ(status, kResourceNotServed);
+        }
+    }
+}
+
+TEST_F(ResourceHandlerTest, AFileLargerThanTheKitTakesIsDeclined) {
+    // Declined by its size, before anything is read. Sparse: the file costs no disk.
+    const std::wstring path = root_ + L"\\app\\huge.bin";
+    {
+        vyn::util::OwnedFile file(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file.valid());
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(kMaxServedFileBytes) + 1;
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file.get()));
+    }
+    std::string content;
+    EXPECT_EQ(serve(std::wstring(kInternalUrlPrefix) + L"huge.bin", content), kResourceNotServed);
+    EXPECT_EQ(serve(L"file:///huge.bin", content), kResourceNotServed);
 }
 
 TEST_F(ResourceHandlerTest, LargeFilesArriveWholeAndTheStreamStartsAtTheBeginning) {

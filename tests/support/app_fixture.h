@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -117,6 +118,15 @@ protected:
     bool startTraced(payload::ProjectSettings settings) {
         return start(std::move(settings),
                      [this](player::Kit* kit) { player::setTraceObserver(kit, &TraceLog::observe, &trace_); });
+    }
+
+    // The start-up step that failed, for the message of a failed start.
+    std::string startFailure() const {
+        static const char* const names[] = {"none",     "payload",   "player control",
+                                            "password", "workspace", "plug-in extraction",
+                                            "modules",  "forms",     "display modes"};
+        const size_t reason = app_ ? static_cast<size_t>(app_->startFailure()) : 0;
+        return reason < std::size(names) ? names[reason] : "unknown";
     }
 
     std::unique_ptr<ModuleRegistry> registry_;

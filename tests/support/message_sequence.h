@@ -193,7 +193,7 @@ protected:
         settings.applicationTitle = u"Messages";
         const size_t count = definitions.size();
         settings.forms = std::move(definitions);
-        ASSERT_TRUE(startTraced(std::move(settings)));
+        ASSERT_TRUE(startTraced(std::move(settings))) << "start-up failed at: " << startFailure();
         ASSERT_EQ(app_->forms().size(), count);
         ASSERT_TRUE(pumpUntil(
             [&] {

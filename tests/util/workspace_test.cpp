@@ -179,6 +179,43 @@ TEST_F(WorkspaceTest, RemovingAnAbandonedWorkspaceNeverFollowsALinkOutOfIt) {
     EXPECT_TRUE(exists(outside + L"\\keep.txt")) << "what the link pointed to stays";
 }
 
+TEST_F(WorkspaceTest, AWorkspaceThatCannotBeEmptiedKeepsItsLockForTheNextSweep) {
+    // A file of the killed run is still open somewhere (a process of its own that outlived it):
+    // it cannot go yet. Without its lock the workspace would never be recognised again.
+    const std::wstring path = abandonedWorkspace(0x800);
+    vyn::testing::writeFile(path + L"\\~swd1.dat", "movie");
+    vyn::testing::writeFile(path + L"\\busy.bin", "in use");
+    OwnedFile busy(CreateFileW((path + L"\\busy.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(busy.valid());
+
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 0u);
+    EXPECT_TRUE(exists(path + L"\\" + kWorkspaceLockName)) << "the lock went with the workspace still there";
+    EXPECT_FALSE(exists(path + L"\\~swd1.dat")) << "what could go, went";
+
+    busy.reset();
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 1u);
+    EXPECT_FALSE(exists(path));
+}
+
+TEST_F(WorkspaceTest, CleanRemovesALinkInsideWithoutFollowingIt) {
+    const std::wstring outside = temp_ + L"outside";
+    CreateDirectoryW(outside.c_str(), nullptr);
+    vyn::testing::writeFile(outside + L"\\keep.txt", "keep");
+
+    Workspace workspace;
+    ASSERT_TRUE(workspace.createIn(temp_, 0x900));
+    const std::wstring root = workspace.path();
+    vyn::testing::writeFile(root + L"\\~swd1.dat", "movie");
+    const std::wstring link = root + L"\\made by a plug-in";
+    if (!CreateSymbolicLinkW(link.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "this system makes no directory links (error " << GetLastError() << ")";
+
+    workspace.clean();
+    EXPECT_FALSE(exists(root));
+    EXPECT_TRUE(exists(outside + L"\\keep.txt")) << "what the link pointed to stays";
+}
+
 TEST(Workspace, CreateUsesTheSystemTemporaryDirectory) {
     Workspace workspace;
     ASSERT_TRUE(workspace.create());
