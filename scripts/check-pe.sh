@@ -75,7 +75,7 @@ if [ -n "$vynpack" ]; then
       echo ' "fileVersion": "1.2.3.4", "productVersion": "4.3.2.1",'
       [ -f "$icon" ] && echo " \"icon\": \"$icon\","
       [ -n "$control" ] && echo " \"playerControl\": \"$control\","
-      echo ' "forms": []}'
+      echo ' "forms": [{}]}'
     } > "$work/project-$n.json"
     if ! "$vynpack" build "$work/project-$n.json" --runtime "$runtime" -o "$package"; then
       echo "FAIL $runtime: vynpack could not pack it"; bad=$((bad + 1)); continue

@@ -5,6 +5,7 @@
 #   sample.exe          the packaged application
 #   screenshot.png      the screen while the application ran
 #   player-trace.txt    every operation the stand-in player received, one line each
+#   as3-sample.exe      the ActionScript 3 sample (examples/as3) packed beside it
 # Exits with the application's exit code (0 when all went well).
 set -euo pipefail
 
@@ -22,7 +23,9 @@ usage: scripts/demo.sh [PROJECT.json]
 
 Builds the Windows runtime and vynpack (x86_64, in \$VYN_BUILD_DIR, default build/win64), packs
 the project (default examples/sample/project.json), runs it under Wine in a private X server and
-leaves build/demo/sample.exe, build/demo/screenshot.png and build/demo/player-trace.txt.
+leaves build/demo/sample.exe, build/demo/screenshot.png and build/demo/player-trace.txt. The
+ActionScript 3 sample (examples/as3, its movie built by Haxe) is packed beside it as
+build/demo/as3-sample.exe.
 The main form is found by its caption (\$VYN_DEMO_TITLE, default "Sample Application").
 The Wine prefix is \$VYN_DEMO_PREFIX (default build/demo-wineprefix).
 EOF
@@ -37,12 +40,12 @@ say "building the runtime and vynpack in $build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset win64 -B "$build" >/dev/null
 fi
-cmake --build "$build" -j2 --target vynrt vynpack >/dev/null
+cmake --build "$build" -j2 --target vynrt vynpack vyn_as3_sample >/dev/null
 runtime=$build/src/app/vynrt.exe
 vynpack=$build/tools/vynpack/vynpack.exe
 
 mkdir -p "$out"
-rm -f "$out/sample.exe" "$out/screenshot.png" "$out/player-trace.txt"
+rm -f "$out/sample.exe" "$out/as3-sample.exe" "$out/screenshot.png" "$out/player-trace.txt"
 
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
@@ -69,6 +72,12 @@ timeout 120 "$wine" "$vynpack" build "$(winpath "$project")" --runtime "$(winpat
 
 say "what the package holds (vynpack inspect):"
 "$wine" "$vynpack" inspect "$(winpath "$out")\\sample.exe" | tr -d '\r'
+
+as3_project=$build/examples/as3/project.json
+say "packing the ActionScript 3 sample ($as3_project, its movie built by Haxe)"
+timeout 120 "$wine" "$vynpack" build "$(winpath "$as3_project")" --runtime "$(winpath "$runtime")" \
+  -o "$(winpath "$out")\\as3-sample.exe"
+"$wine" "$vynpack" inspect "$(winpath "$out")\\as3-sample.exe" | tr -d '\r'
 
 say "running build/demo/sample.exe"
 (cd "$out" && VYN_PLAYER_TRACE="$(winpath "$out")\\player-trace.txt" exec "$wine" ./sample.exe) &

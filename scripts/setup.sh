@@ -12,6 +12,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils imagemagick     # the Windows tier and its screenshots
   osslsigncode                                     # signs packages in the Windows tier's tests
   chromium                                         # the movie tier's independent player host
+  haxe                                             # builds the ActionScript 3 library and its movies
 )
 
 missing=()

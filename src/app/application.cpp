@@ -4,6 +4,7 @@
 #include "app/payload_search.h"
 #include "app/platform_services_win32.h"
 #include "app_modules/extension_system.h"
+#include "bridge/bridge_trace.h"
 #include "bridge/command_executor.h"
 #include "bridge/win32/command_thread.h"
 #include "modules/builtin_modules.h"
@@ -66,6 +67,8 @@ bool Application::startWithSettings(HINSTANCE instance, payload::ProjectSettings
 }
 
 bool Application::runStartupSteps() {
+    // Nothing would ever end an application without a main form: such a payload is refused.
+    if (settings_.forms.empty()) return fail(StartFailure::Forms);
     takeModesFromSettings();
     // Registered already when an earlier start in this process got this far.
     stepDone(L"window class", forms::registerFormWindowClass(instance_));
@@ -110,6 +113,7 @@ bool Application::loadPlayerControl() {
     const DWORD size = SizeofResource(instance_, found);
     if (!image || size == 0) return false;
     kit_.reset(player::loadKit(image, size));
+    if (kit_ && playerControlLoaded_) playerControlLoaded_(kit_.get());
     return kit_ != nullptr;
 }
 
@@ -150,6 +154,8 @@ void Application::createMenus() {
 bool Application::registerBuiltInModules() {
     platform_ = std::make_unique<Win32PlatformServices>();
     executor_ = std::make_unique<bridge::CommandExecutor>(registry_, *platform_);
+    // A trace that cannot be written leaves the application running without one.
+    bridge::startBridgeTrace(*platform_, settings_.secureVariables);
     applicationModule_ = std::make_unique<modules::ApplicationModule>(*this);
     libraryModule_ = std::make_unique<LibraryModule>(settings_.embeddedFiles);
     screensaverModule_ = std::make_unique<ScreensaverModule>();
@@ -277,9 +283,16 @@ bool Application::createForm(const std::wstring& formName, const std::wstring& m
 
 // ----- The message loop and shutdown -----------------------------------------------------------
 
+bool Application::mainFormGone() const {
+    return mainForm_ && (mainForm_->mainFormIsClosed() || !mainForm_->getWindow());
+}
+
 int Application::run() {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Checked before every wait: the main form may have been closed by a message handled inside
+    // GetMessageW (one sent by another thread) or by one the loop never dispatched (a key the
+    // player took). Such a close posts a message as well, so that a wait under way ends.
+    while (!mainFormGone() && GetMessageW(&message, nullptr, 0, 0) > 0) {
         // The first message the loop gets: the application is up.
         if (!trace_.finished()) trace_.finish(L"message loop");
         // Keys go first to the active player control, as any ActiveX container offers them: a key
@@ -287,11 +300,8 @@ int Application::run() {
         if (player::preTranslateMessage(kit_.get(), &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        if (mainForm_ && mainForm_->mainFormIsClosed()) {
-            if (mainForm_->getWindow()) ShowWindow(mainForm_->getWindow(), SW_HIDE);
-            break;
-        }
     }
+    if (mainForm_ && mainForm_->getWindow()) ShowWindow(mainForm_->getWindow(), SW_HIDE);
     shutdown();
     displayModes_.release();
     return exitCode_;
@@ -299,17 +309,22 @@ int Application::run() {
 
 void Application::shutdown() {
     trace_.finish(L"ended before its message loop");
+    // From here on no command of a movie runs: a form that goes moves the focus to another,
+    // whose movie's handler may call in while the forms are being destroyed.
+    shuttingDown_ = true;
     // No timer may tick into a form that is going away.
     stopTimers();
 
     // The tray icon is removed here, and once more after the forms, once the tray exists.
 
-    // In list order: the main form first; its window takes the modules down as it goes.
-    while (!forms_.empty()) {
-        registry_.removeForm(forms_.front()->getId());
-        forms_.erase(forms_.begin());
-    }
+    // In list order: the main form first; its window takes the modules down as it goes. The
+    // forms leave the list and the table before any of them goes, so that nothing that runs
+    // while one is destroyed finds a form half gone.
+    std::vector<std::unique_ptr<forms::Form>> closing = std::move(forms_);
+    forms_.clear();
     mainForm_ = nullptr;
+    for (const auto& form : closing) registry_.removeForm(form->getId());
+    for (auto& form : closing) form.reset();
 
     kioskLibrary_.reset();
     hiddenOwnerWindow_.reset();
@@ -324,10 +339,19 @@ void Application::shutdown() {
 // ----- What the forms ask of the application ---------------------------------------------------
 
 std::wstring Application::flashCall(forms::Form&, const std::wstring& request) {
+    if (shuttingDown_) {
+        OutputDebugStringW(L"vyn: the application is ending; the movie's call is refused\n");
+        return std::wstring();
+    }
     return executor_ ? executor_->handleRequest(request) : std::wstring();
 }
 
+// Wakes the message loop, which then finds the main form closed.
+void Application::mainFormClosed() { PostMessageW(nullptr, WM_NULL, 0, 0); }
+
 void Application::mainWindowDestroyed() {
+    shuttingDown_ = true;
+    mainFormClosed();
     stopTimers();
     registry_.stopCommandThread();
     registry_.shutdownModules();
@@ -374,13 +398,16 @@ void Application::minimize(int32_t formId) {
 
 void Application::restoreAll() {
     // A closed child form keeps its hidden window in the list until shutdown; restoring would show
-    // it again without its player, so only the open forms are restored. The main form's restore
+    // it again without its player, so only the open forms, those of the table, are restored. Each
+    // restore runs the movie's handler, which may create or close forms: the pass goes over the
+    // forms open when it began, each looked up again before its turn. The main form's restore
     // raises AppRestore itself.
     bool mainFormRaised = false;
-    for (const auto& form : forms_) {
-        if (registry_.findForm(form->getId()) != form.get()) continue;
+    for (int32_t id : registry_.formIds()) {
+        FormInterface* form = registry_.findForm(id);
+        if (!form) continue;
         form->restore();
-        if (form.get() == mainForm_) mainFormRaised = true;
+        if (mainForm_ && form == static_cast<FormInterface*>(mainForm_)) mainFormRaised = true;
     }
     if (mainForm_ && !mainFormRaised) mainForm_->raiseAppRestore();
 }

@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,13 @@ public:
     // that hold a record in memory).
     bool startWithSettings(HINSTANCE instance, payload::ProjectSettings settings);
     StartFailure startFailure() const { return startFailure_; }
+    // Runs once the player control is loaded, before any form exists (in-process tests attach
+    // their observers to the kit there).
+    void setPlayerControlLoadedHook(std::function<void(player::Kit*)> hook) { playerControlLoaded_ = std::move(hook); }
 
-    // The message loop after a successful start, then shutdown; returns the exit code.
+    // The message loop after a successful start, then shutdown; returns the exit code. It ends as
+    // soon as the main form is closed or its window is gone, whatever message did it (one sent by
+    // another thread, a timer's, a key the player took), or on WM_QUIT.
     int run();
 
     // Removes the tray icon, destroys the forms, frees the locking library,
@@ -151,6 +157,9 @@ private:
     // ----- What the forms ask of the application (FormHost) ------------------------------------
     std::wstring flashCall(forms::Form& form, const std::wstring& request) override;
     void mainWindowDestroyed() override;
+    void mainFormClosed() override;
+    // True once the main form has been closed or its window destroyed.
+    bool mainFormGone() const;
     void formClosed(forms::Form& form) override;
     void closeMainForm() override;
     void clearModalResult() override;
@@ -202,6 +211,9 @@ private:
     bool minimizeToTray_ = false;
     std::wstring balloonCallback_;
     bool paintedMainForm_ = false;
+    std::function<void(player::Kit*)> playerControlLoaded_;
+    // Set when the application starts to end: movies' commands are refused from then on.
+    bool shuttingDown_ = false;
 };
 
 }  // namespace vyn::app

@@ -18,4 +18,14 @@ int Win32PlatformServices::screenHeight() { return GetSystemMetrics(SM_CYSCREEN)
 std::wstring Win32PlatformServices::specialFolderPath(int csidl) { return util::specialFolderPath(csidl); }
 std::wstring Win32PlatformServices::tempDirectory() { return util::tempDirectory(); }
 
+std::wstring Win32PlatformServices::environmentVariable(const std::wstring& name) {
+    std::wstring value(256, L'\0');
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0) return {};
+        if (length < value.size()) return value.substr(0, length);
+        value.resize(length);  // the size it needs, its terminating zero included
+    }
+}
+
 }  // namespace vyn::app

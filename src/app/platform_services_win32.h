@@ -14,6 +14,7 @@ public:
     int screenHeight() override;
     std::wstring specialFolderPath(int csidl) override;
     std::wstring tempDirectory() override;
+    std::wstring environmentVariable(const std::wstring& name) override;
 };
 
 }  // namespace vyn::app

@@ -36,8 +36,16 @@ public:
     uint32_t hasEICount() const { return eiCounter_; }
 
 private:
-    std::wstring resultOf(const std::wstring& command, int32_t formId, const std::wstring& argumentText);
-    std::wstring moduleCommandResult(const std::wstring& command, int32_t formId, const std::wstring& argumentText);
+    // What the bridge trace tells about a command besides its answer.
+    struct Outcome {
+        std::wstring refusal;      // why nothing was invoked; empty when the command ran
+        bool secretReply = false;  // the answer is a secure variable's plain text
+    };
+
+    std::wstring resultOf(const std::wstring& command, int32_t formId, const std::wstring& argumentText,
+                          Outcome& outcome);
+    std::wstring moduleCommandResult(const std::wstring& command, int32_t formId, const std::wstring& argumentText,
+                                     Outcome& outcome);
 
     ModuleRegistry& registry_;
     PlatformServices& platform_;

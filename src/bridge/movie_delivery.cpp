@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bridge/bridge_trace.h"
 #include "bridge/call_texts.h"
 #include "bridge/protocol.h"
 #include "bridge/text_rules.h"
@@ -13,6 +14,10 @@ Transport deliveryTransport(const std::wstring& functionName, bool flash9Ready) 
     return flash9Ready && functionName != kDispatchEventFunction ? Transport::EventCallback : Transport::CallVariable;
 }
 
+bool alsoThroughEventCallback(const std::wstring& functionName, bool flash9Ready) {
+    return flash9Ready && functionName == kDispatchEventFunction;
+}
+
 Transport functionCallTransport(bool flash9Ready) { return flash9Ready ? Transport::Invoke : Transport::CallVariable; }
 
 bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
@@ -20,16 +25,31 @@ bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const
     const std::vector<std::wstring> arguments = splitText(argumentText, delimiter);
     const std::wstring joined = joinText(arguments, kCallFieldSeparator);
     const Transport transport = deliveryTransport(functionName, form.flash9Ready);
-    return transport == Transport::EventCallback ? form.sendInvokeText(eventCallbackText(functionName, joined))
-                                                 : form.setCallVariable(functionName, joined);
+    BridgeTrace* trace = bridgeTrace();
+    if (transport == Transport::EventCallback) {
+        const bool sent = form.sendInvokeText(eventCallbackText(functionName, joined));
+        if (trace) trace->delivered(form.getId(), functionName, arguments, transport, sent);
+        return sent;
+    }
+    const bool variableSet = form.setCallVariable(functionName, joined);
+    if (trace) trace->delivered(form.getId(), functionName, arguments, transport, variableSet);
+    if (!alsoThroughEventCallback(functionName, form.flash9Ready)) return variableSet;
+    // An ActionScript 3 movie cannot read the call variable, so the record also comes through its
+    // event callback, where its script library turns it into an event object for the listeners;
+    // the variable stays for whatever reads it.
+    const bool callbackSent = form.sendInvokeText(eventCallbackText(functionName, joined));
+    if (trace) trace->delivered(form.getId(), functionName, arguments, Transport::EventCallback, callbackSent);
+    return variableSet && callbackSent;
 }
 
 void callMovieFunction(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                        const std::wstring& delimiter) {
     const std::vector<std::wstring> arguments = splitText(argumentText, delimiter);
     const Transport transport = functionCallTransport(form.flash9Ready);
-    if (transport == Transport::Invoke) form.sendInvokeText(invokeText(functionName, arguments));
-    else form.setCallVariable(functionName, joinText(arguments, kCallFieldSeparator));
+    const bool ok = transport == Transport::Invoke
+                        ? form.sendInvokeText(invokeText(functionName, arguments))
+                        : form.setCallVariable(functionName, joinText(arguments, kCallFieldSeparator));
+    if (BridgeTrace* trace = bridgeTrace()) trace->delivered(form.getId(), functionName, arguments, transport, ok);
 }
 
 }  // namespace vyn::bridge

@@ -22,13 +22,17 @@ enum class Transport {
 // The transport deliverToMovie takes for a call of that function into a movie that has, or has
 // not, declared itself an ActionScript 3 movie.
 Transport deliveryTransport(const std::wstring& functionName, bool flash9Ready);
+// Whether deliverToMovie sends the call through the movie's event callback as well as by its
+// transport: the event records for a movie that has declared itself an ActionScript 3 movie.
+bool alsoThroughEventCallback(const std::wstring& functionName, bool flash9Ready);
 // The transport callMovieFunction takes.
 Transport functionCallTransport(bool flash9Ready);
 
 // Raises one call of an event (a handler call or the record call): the argument text is split
 // at the delimiter and joined with "!}}v{}!". A form that declared itself an ActionScript 3 movie
-// gets handler calls through its event callback; the record call ("vyn.__dispatchEvent") and
-// every call into an older movie set the call variable. Returns the sender's result.
+// gets handler calls through its event callback, and the record call ("vyn.__dispatchEvent")
+// both as the call variable and through its event callback; every call into an older movie sets
+// the call variable. Returns the senders' result (false when either failed).
 bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                     const std::wstring& delimiter);
 

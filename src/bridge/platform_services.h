@@ -32,6 +32,8 @@ public:
     virtual std::wstring specialFolderPath(int csidl) = 0;
     // The system's temporary directory as the system gives it (ending with a backslash).
     virtual std::wstring tempDirectory() = 0;
+    // The value of a variable of the process's environment; empty when it is not set.
+    virtual std::wstring environmentVariable(const std::wstring& name) = 0;
 };
 
 // A platform that has nothing: no message box is shown (the answer is OK), nothing is written, and
@@ -45,6 +47,7 @@ public:
     int screenHeight() override { return 0; }
     std::wstring specialFolderPath(int) override { return {}; }
     std::wstring tempDirectory() override { return {}; }
+    std::wstring environmentVariable(const std::wstring&) override { return {}; }
 };
 
 }  // namespace vyn::bridge

@@ -189,7 +189,7 @@ void Form::close() {
     if (isMainForm()) {
         if (fade_.beginFadeOut(window_.handle())) return;  // the fade-out finishes the close
         if (window_) ShowWindow(window_.handle(), SW_HIDE);
-        mainFormClosed_ = true;
+        markMainFormClosed();
         return;
     }
     if (window_) ShowWindow(window_.handle(), SW_HIDE);
@@ -202,7 +202,12 @@ void Form::finishFadeOut() {
     ShowWindow(window_.handle(), SW_HIDE);
     if (HWND input = player_.inputWindow()) ShowWindow(input, SW_HIDE);
     applyAlpha(fade_.targetAlpha());
-    if (isMainForm()) mainFormClosed_ = true;
+    if (isMainForm()) markMainFormClosed();
+}
+
+void Form::markMainFormClosed() {
+    mainFormClosed_ = true;
+    host().mainFormClosed();
 }
 
 void Form::dismiss() {

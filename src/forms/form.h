@@ -114,6 +114,8 @@ private:
                               const payload::FormDefinition& definition, HWND owner, bool fullScreen);
     bool createTransparentWindow(HINSTANCE instance, int x, int y, int width, int height, HWND owner);
     void finishFadeOut();
+    // The main form is closed: its flag is set and the host hears of it.
+    void markMainFormClosed();
 
     const int32_t id_;
     HINSTANCE instance_;

@@ -24,6 +24,9 @@ public:
     virtual std::wstring flashCall(Form& form, const std::wstring& request) = 0;
     // The main form's window is being destroyed: the module work of the application ends with it.
     virtual void mainWindowDestroyed() = 0;
+    // The main form has been closed (by the user, a command, its keys or the end of its
+    // fade-out), from whatever message: the application ends.
+    virtual void mainFormClosed() {}
     // A child form was closed: it leaves the table of forms that commands can reach.
     virtual void formClosed(Form& form) = 0;
     // A key or the mouse ended a screen saver shown in one of the forms: the main form closes.

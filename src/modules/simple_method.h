@@ -24,6 +24,11 @@ public:
     SimpleMethod(const api::Method& row, Body body)
         : name_(row.name), needs_(api::argumentsNeeded(row)), body_(std::move(body)), fallback_(row.fallback) {}
 
+    // A method that no list describes (a test's probe, a module of an extension built with the
+    // runtime): its name, the number of arguments it needs and its answer with fewer.
+    SimpleMethod(const wchar_t* name, size_t needs, Body body, std::wstring fallback = std::wstring())
+        : name_(name), needs_(needs), body_(std::move(body)), fallback_(std::move(fallback)) {}
+
     const std::wstring& invoke(FormInterface& form, const Arguments& arguments) override {
         if (arguments.size() < needs_) return setResult(fallback_);
         return setResult(body_(form, arguments));

@@ -11,7 +11,10 @@
 #include "app_fixture.h"
 #include "bridge/text_rules.h"
 #include "modules/simple_method.h"
+#include "payload/file_io.h"
 #include "player/player_test_hooks.h"
+#include "test_files.h"
+#include "util/shell.h"
 
 namespace vyn::app {
 namespace {
@@ -135,6 +138,102 @@ TEST_F(ApplicationModules, RestoreAllLeavesClosedFormsHidden) {
     EXPECT_TRUE(IsWindowVisible(form(1).getWindow()));
     EXPECT_FALSE(IsWindowVisible(form(2).getWindow()));
     EXPECT_EQ(linesWith(L"SetVariable", L"AppRestore") - before, byTheMainForm);
+}
+
+// A movie as a real player runs it: its handler runs inside the runtime's call into the movie and
+// calls back into the runtime before that call returns. The stand-in runs its scripts later, from
+// its message loop; here the call is made from the trace observer, which the stand-in calls while
+// it carries out the runtime's call. It calls once, at the first trace line with the trigger.
+class ReentrantMovie {
+public:
+    ReentrantMovie(vyn::testing::TraceLog& log, HWND caller, std::wstring trigger, std::wstring request)
+        : log_(log), caller_(caller), trigger_(std::move(trigger)), request_(std::move(request)) {}
+
+    static void observe(const wchar_t* line, void* self) {
+        auto* movie = static_cast<ReentrantMovie*>(self);
+        vyn::testing::TraceLog::observe(line, &movie->log_);
+        if (!movie->replies.empty() || movie->calling_ || std::wstring(line).find(movie->trigger_) == std::wstring::npos)
+            return;
+        movie->calling_ = true;
+        wchar_t reply[256] = {};
+        DWORD length = 255;
+        const HRESULT hr = player::movieExternalCall(movie->caller_, movie->request_.c_str(), reply, &length);
+        movie->replies.push_back(SUCCEEDED(hr) ? std::wstring(reply) : L"call failed");
+        movie->calling_ = false;
+    }
+
+    std::vector<std::wstring> replies;
+
+private:
+    vyn::testing::TraceLog& log_;
+    HWND caller_;
+    std::wstring trigger_;
+    std::wstring request_;
+    bool calling_ = false;
+};
+
+// The XML request of a movie's createForm call from form 0 for a form named `name`.
+std::wstring createFormRequest(const std::wstring& name, const std::wstring& movie) {
+    // As the player sends it: the quotes and the markers XML-escaped, backslashes as they are.
+    return L"<invoke name=\"vyn.Application.createForm\" returntype=\"xml\"><arguments><string>0</string>"
+           L"<string>&lt;{tarn}&gt;&quot;" + name + L"&quot;,&quot;tool&quot;,&quot;" + movie +
+           L"&quot;,&quot;10&quot;,&quot;10&quot;,&quot;120&quot;,&quot;90&quot;</string></arguments></invoke>";
+}
+
+class ReentrantMovies : public ApplicationModules {
+protected:
+    void SetUp() override {
+        movie_ = util::tempDirectory() + L"vyn-reentrant-" + std::to_wstring(GetCurrentProcessId()) + L".swf";
+        const std::vector<uint8_t> bytes = vyn::testing::tinyMovie(9);
+        ASSERT_TRUE(payload::writeWholeFile(payload::fromWide(movie_), bytes.data(), bytes.size()));
+    }
+    void TearDown() override {
+        ApplicationModules::TearDown();
+        DeleteFileW(movie_.c_str());
+    }
+    // The player number ("P<n>") of each form in creation order, from the trace.
+    std::vector<std::wstring> players() {
+        std::vector<std::wstring> found;
+        for (const std::wstring& line : trace_.of(L"Create")) found.push_back(line.substr(0, line.find(L'\t')));
+        return found;
+    }
+    std::wstring movie_;
+};
+
+TEST_F(ReentrantMovies, AFormCreatedByAHandlerOfRestoreAllJoinsWithoutUpsettingThePass) {
+    ASSERT_TRUE(startForms({L"main", L"second"}));
+    ShowWindow(form(0).getWindow(), SW_MINIMIZE);
+    ShowWindow(form(1).getWindow(), SW_MINIMIZE);
+    // The main form's movie creates a form from its restore handler, each time it runs.
+    ReentrantMovie movie(trace_, form(0).playerWindow(), players().at(0) + L"\tSetVariable\tvyn.__callFunction\tonFormRestore",
+                         createFormRequest(L"late", movie_));
+    player::setTraceObserver(app_->kit(), &ReentrantMovie::observe, &movie);
+
+    app_->restoreAll();
+    player::setTraceObserver(app_->kit(), &vyn::testing::TraceLog::observe, &trace_);
+    ASSERT_EQ(movie.replies.size(), 1u) << "the handler ran inside the pass";
+    EXPECT_NE(movie.replies[0].find(L"true"), std::wstring::npos) << ::testing::PrintToString(movie.replies[0]);
+    ASSERT_EQ(app_->forms().size(), 3u);
+    EXPECT_EQ(app_->forms()[2]->name, L"late");
+    EXPECT_FALSE(IsIconic(form(0).getWindow()));
+    EXPECT_FALSE(IsIconic(form(1).getWindow()));
+}
+
+TEST_F(ReentrantMovies, AMoviesCallWhileTheFormsAreDestroyedIsRefused) {
+    ASSERT_TRUE(startForms({L"main", L"second"}));
+    // While the main form's player goes, the second form's movie asks for a new form, as a focus
+    // handler does when the focus moves on.
+    ReentrantMovie movie(trace_, form(1).playerWindow(), players().at(0) + L"\tDestroy",
+                         createFormRequest(L"late", movie_));
+    player::setTraceObserver(app_->kit(), &ReentrantMovie::observe, &movie);
+    const size_t created = trace_.of(L"Create").size();
+
+    app_->shutdown();
+    ASSERT_EQ(movie.replies.size(), 1u) << "the handler ran, inside the shutdown";
+    EXPECT_EQ(movie.replies[0], L"") << "refused: no reply";
+    EXPECT_EQ(trace_.of(L"Create").size(), created) << "no player was made while the application ended";
+    EXPECT_TRUE(app_->forms().empty());
+    EXPECT_TRUE(registry_->forms().empty());
 }
 
 // Shutdown stops every timer before the forms go, with ticks arriving all the while.

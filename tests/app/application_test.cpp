@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -338,25 +339,56 @@ TEST_F(ApplicationTest, ModesAndAKioskMainFormFillsTheScreen) {
 
     payload::ProjectSettings saver;
     saver.applicationMode = 1;
+    saver.forms.push_back(formDefinition(L"main", 9));
     ASSERT_TRUE(start(std::move(saver)));
     EXPECT_EQ(app_->applicationModeNow(), 1);
     app_->shutdown();
 
     payload::ProjectSettings other;
     other.applicationMode = 5;
+    other.forms.push_back(formDefinition(L"main", 9));
     ASSERT_TRUE(start(std::move(other)));
     EXPECT_EQ(app_->applicationModeNow(), 0) << "unknown modes act as an ordinary application";
 }
 
-TEST_F(ApplicationTest, NoFormsStartsAndTheServicesFindNothingToDo) {
-    ASSERT_TRUE(start(payload::ProjectSettings()));
+TEST_F(ApplicationTest, APayloadWithoutFormsIsRefusedBeforeAnythingIsMade) {
+    // Without a main form nothing would ever end the message loop.
+    EXPECT_FALSE(start(payload::ProjectSettings()));
+    EXPECT_EQ(app_->startFailure(), StartFailure::Forms);
+    EXPECT_EQ(app_->kit(), nullptr);
+    EXPECT_TRUE(app_->workspacePath().empty());
+    EXPECT_EQ(app_->hiddenOwnerWindow(), nullptr);
     EXPECT_EQ(app_->mainForm(), nullptr);
-    app_->exit();
-    app_->exitWithCode(3);
-    app_->setTitle(L"t");
-    app_->bringToFront();
-    EXPECT_EQ(app_->exitCode(), 3);
-    EXPECT_EQ(app_->title(), L"t");
+}
+
+// Another thread's module sends the main form what ends the application: the message is handled
+// inside the loop's wait for a posted one, where the loop never looked.
+TEST_F(ApplicationTest, TheLoopEndsWhenAMessageSentFromAnotherThreadClosesTheMainForm) {
+    payload::ProjectSettings settings;
+    settings.forms.push_back(formDefinition(L"main", 9));
+    ASSERT_TRUE(start(std::move(settings)));
+    HWND main = app_->mainForm()->getWindow();
+    MSG stale;
+    while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&stale);
+
+    std::atomic<bool> wokenByTheTest{false};
+    std::thread other([main, &wokenByTheTest] {
+        Sleep(300);
+        SendMessageW(main, WM_CLOSE, 0, 0);
+        // A loop that went on waiting is woken here, late, so that the test ends either way.
+        Sleep(5000);
+        wokenByTheTest = true;
+        PostMessageW(main, WM_NULL, 0, 0);
+    });
+    const DWORD before = GetTickCount();
+    const int code = app_->run();
+    const DWORD took = GetTickCount() - before;
+    const bool late = wokenByTheTest.load();
+    other.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(late) << "the loop noticed the closed main form only at the next posted message, after "
+                       << took << " ms";
+    EXPECT_FALSE(IsWindow(main));
 }
 
 TEST_F(ApplicationTest, FadesStepOnTheFormWindowsTimer) {

@@ -21,14 +21,6 @@ namespace {
 
 constexpr DWORD kWaitMs = 30000;
 
-// A call of a module method from form 0 with text arguments, as a line of a movie script.
-std::string callLine(const std::string& command, const std::vector<std::string>& arguments,
-                     const std::string& form = "0") {
-    std::string text = "\"<{tarn}>";
-    for (size_t i = 0; i < arguments.size(); ++i) text += (i ? "," : "") + std::string("\\\"") + arguments[i] + "\\\"";
-    return "call " + command + " " + form + " " + text + "\"\n";
-}
-
 // The lines of the trace, and the position of the first line at or after `from` containing a text.
 std::vector<std::string> linesOf(const std::string& trace) {
     std::vector<std::string> lines;

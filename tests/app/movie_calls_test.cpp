@@ -53,14 +53,17 @@ TEST_F(MovieCalls, TransportFollowsTheReadyDeclaration) {
     ASSERT_TRUE(trace_.of(L"ScriptFail").empty());
     ASSERT_TRUE(form.flash9Ready);
 
-    // After it: the handler call is an invoke of the event callback, the record still the
-    // call variable, and a function call an invoke of that function with one string each.
+    // After it: the handler call is an invoke of the event callback, the record the call
+    // variable and the event callback, and a function call an invoke of that function with one
+    // string each.
     bridge::deliverToMovie(form, L"onLate", L"c|d", L"|");
     bridge::deliverToMovie(form, L"vyn.__dispatchEvent", L"Late|e", L"|");
     bridge::callMovieFunction(form, L"lateFn", L"u|v", L"|");
     const std::vector<std::wstring> handler = linesWith(L"CallFunction", L"VYNAS3EVENTCALLBACK");
-    ASSERT_EQ(handler.size(), 1u);
-    EXPECT_NE(handler[0].find(L"onLate!}}v{}!c!}}v{}!d"), std::wstring::npos) << handler[0];
+    ASSERT_EQ(handler.size(), 2u);
+    EXPECT_NE(handler[0].find(L"<string>onLate!}}v{}!c!}}v{}!d</string>"), std::wstring::npos) << handler[0];
+    EXPECT_NE(handler[1].find(L"<string>vyn.__dispatchEvent!}}v{}!Late!}}v{}!e</string>"), std::wstring::npos)
+        << handler[1];
     EXPECT_EQ(linesWith(L"SetVariable", L"vyn.__callFunction\tvyn.__dispatchEvent!}}v{}!Late!}}v{}!e").size(), 1u);
     const std::vector<std::wstring> function = linesWith(L"CallFunction", L"lateFn");
     ASSERT_EQ(function.size(), 1u);

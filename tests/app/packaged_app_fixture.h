@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e_paths.h"
 #include "process_driver.h"
@@ -28,6 +29,14 @@ inline std::string escaped(const std::wstring& path) {
     std::string out;
     for (char c : narrow(path)) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out;
+}
+
+// A call of a module method from form 0 with text arguments, as a line of a movie script.
+inline std::string callLine(const std::string& command, const std::vector<std::string>& arguments,
+                            const std::string& form = "0") {
+    std::string text = "\"<{tarn}>";
+    for (size_t i = 0; i < arguments.size(); ++i) text += (i ? "," : "") + std::string("\\\"") + arguments[i] + "\\\"";
+    return "call " + command + " " + form + " " + text + "\"\n";
 }
 
 class PackagedAppTest : public ::testing::Test {

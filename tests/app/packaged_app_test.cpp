@@ -124,6 +124,17 @@ TEST_F(PackagedApp, WithoutPayloadOrCompanionStartUpFailsSilently) {
     EXPECT_TRUE(workspaces().empty());
 }
 
+TEST_F(PackagedApp, APackageWithoutFormsEndsAtOnceWithMinusOne) {
+    // Nothing could ever close such an application: it would stay as a process without a window.
+    const std::wstring exe = pack("formless", R"({"applicationTitle": "Formless", "forms": []})");
+    Process app;
+    ASSERT_TRUE(launch(app, exe));
+    bool sawWindow = true;
+    EXPECT_EQ(exitWithoutWindow(app, sawWindow), std::optional<DWORD>(kExitFailed));
+    EXPECT_FALSE(sawWindow);
+    EXPECT_TRUE(workspaces().empty());
+}
+
 TEST_F(PackagedApp, TheCompanionFileInTheCurrentDirectoryIsFound) {
     pack("companion", R"({"applicationTitle": "Companion", "showInTaskbar": true,
         "forms": [{"name": "main", "title": "From the companion", "width": 200, "height": 120,

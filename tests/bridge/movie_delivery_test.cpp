@@ -1,5 +1,6 @@
 // The transport of calls into a movie: the variable for older movies and for every event record,
-// the event callback or an invoke of the function for a movie that declared itself ActionScript 3.
+// the event callback (for the records too) or an invoke of the function for a movie that declared
+// itself ActionScript 3.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,14 +29,16 @@ TEST(DeliverToMovie, AnOlderMovieGetsBothCallsThroughTheVariable) {
                      L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true"}));
 }
 
-TEST(DeliverToMovie, AnActionScript3MovieGetsTheHandlerThroughItsEventCallback) {
+TEST(DeliverToMovie, AnActionScript3MovieGetsTheHandlerAndTheRecordThroughItsEventCallback) {
     FakeForm form;
     form.flash9Ready = true;
     raiseAppExit(form);
     EXPECT_EQ(form.sent,
               (Texts{L"invoke:<invoke name=\"VYNAS3EVENTCALLBACK\"><arguments><string>onAppExit!}}v{}!true</string>"
                      L"</arguments></invoke>",
-                     L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true"}));
+                     L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true",
+                     L"invoke:<invoke name=\"VYNAS3EVENTCALLBACK\"><arguments><string>vyn.__dispatchEvent!}}v{}!AppExit"
+                     L"!}}v{}!Application!}}v{}!!}}v{}!status&lt;{z}&gt;true</string></arguments></invoke>"}));
 }
 
 TEST(DeliverToMovie, SplitsAtTheDelimiterAndJoinsTheArguments) {
@@ -62,8 +65,10 @@ TEST(DeliverToMovie, ReturnsWhatTheSenderReports) {
     EXPECT_FALSE(deliverToMovie(form, L"onX", L"", L","));
     form.flash9Ready = true;
     EXPECT_FALSE(deliverToMovie(form, L"onX", L"", L","));
+    EXPECT_FALSE(deliverToMovie(form, L"vyn.__dispatchEvent", L"X{}Application{}{}", L"{}"));
     form.senderResult = true;
     EXPECT_TRUE(deliverToMovie(form, L"onX", L"", L","));
+    EXPECT_TRUE(deliverToMovie(form, L"vyn.__dispatchEvent", L"X{}Application{}{}", L"{}"));
 }
 
 TEST(CallMovieFunction, InvokesTheFunctionItselfForAnActionScript3Movie) {

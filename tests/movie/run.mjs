@@ -9,6 +9,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { Session } from "./lib/browser.mjs";
+import { equal, record, report } from "./lib/checks.mjs";
 import { HERE, compileMovie, countPlaceholders, readTags, withFrontScripts, writeFormFiles } from "./lib/movies.mjs";
 
 const FORM_ID = 10; // two digits on purpose: a leading zero must not turn "000010" into octal
@@ -45,20 +46,6 @@ function parseArgs(argv) {
   if (!args.descriptorTool) usage("--descriptor-tool is required");
   if (!Number.isInteger(args.repeat) || args.repeat < 0) usage("--repeat takes a count");
   return args;
-}
-
-// --- checks ---------------------------------------------------------------------------------
-const results = new Map(); // group -> [{name, ok, detail}]
-
-function record(group, name, ok, detail = "") {
-  if (!results.has(group)) results.set(group, []);
-  results.get(group).push({ name, ok: !!ok, detail });
-}
-
-function equal(group, name, actual, expected) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  record(group, name, a === e, `got ${a}, expected ${e}`);
 }
 
 // --- the movies ----------------------------------------------------------------------------
@@ -254,20 +241,6 @@ async function timeStartup(session, names) {
   const host = await page.evaluate(() => ({ marks: window.vynHost.marks, calls: window.vynHost.calls }));
   await page.close();
   return startupTimes(host);
-}
-
-function report() {
-  let failed = 0;
-  let passed = 0;
-  for (const [group, list] of results) {
-    const bad = list.filter((r) => !r.ok);
-    failed += bad.length;
-    passed += list.length - bad.length;
-    console.log(`${bad.length ? "FAIL" : "ok  "} ${group} (${list.length} checks)`);
-    for (const r of bad) console.log(`       ${r.name}: ${r.detail}`);
-  }
-  console.log(`movie: ${passed} passed, ${failed} failed`);
-  return failed;
 }
 
 async function main() {

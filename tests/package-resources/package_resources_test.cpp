@@ -236,10 +236,10 @@ TEST_F(PackageResources, VersionTextsTitleAndChecksumAsTheSystemReadsThem) {
 }
 
 TEST_F(PackageResources, InspectTellsTheStandInFromAnotherControl) {
-    const std::wstring standIn = pack(L"stand-in", R"({"applicationTitle": "Plain", "forms": []})");
+    const std::wstring standIn = pack(L"stand-in", R"({"applicationTitle": "Plain", "forms": [{}]})");
     const std::wstring library = hostPath(VYN_PE_FIXTURES) + L"\\fixture-x86_64-library.pe";
     const std::wstring other =
-        pack(L"other-control", R"({"playerControl": ")" + inJson(library) + R"(", "forms": []})");
+        pack(L"other-control", R"({"playerControl": ")" + inJson(library) + R"(", "forms": [{}]})");
     const auto described = pack::describeExecutable(readBytes(standIn));
     EXPECT_EQ(described["playerControl"]["standIn"], true) << described.dump();
     EXPECT_EQ(described["playerControl"]["machine"], "x86-64");

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,7 +95,7 @@ protected:
         registry_.reset();
     }
 
-    bool start(payload::ProjectSettings settings) {
+    bool start(payload::ProjectSettings settings, std::function<void(player::Kit*)> playerControlLoaded = {}) {
         registry_ = std::make_unique<ModuleRegistry>();
         // Registered before the built-in modules, as the extension loader registers its modules.
         for (RuntimeModule* module : extensionModules_) {
@@ -102,20 +103,15 @@ protected:
             registry_->registerModule(module->name, module);
         }
         app_ = std::make_unique<app::Application>(*registry_);
+        app_->setPlayerControlLoadedHook(std::move(playerControlLoaded));
         return app_->startWithSettings(GetModuleHandleW(nullptr), std::move(settings));
     }
 
-    // Starts with the trace observer attached from the first player on: the kit is loaded in
-    // step 5, long before any form exists, so the settings get no forms at first and the forms
-    // are created afterwards through the same path start-up takes.
+    // Starts with the trace observer attached from the first player on: it joins the kit as
+    // soon as the player control is loaded, before any form exists.
     bool startTraced(payload::ProjectSettings settings) {
-        std::vector<payload::FormDefinition> forms = std::move(settings.forms);
-        settings.forms.clear();
-        if (!start(std::move(settings))) return false;
-        player::setTraceObserver(app_->kit(), &TraceLog::observe, &trace_);
-        payload::ProjectSettings withForms = app_->settings();
-        withForms.forms = std::move(forms);
-        return app_->createStartupForms(withForms);
+        return start(std::move(settings),
+                     [this](player::Kit* kit) { player::setTraceObserver(kit, &TraceLog::observe, &trace_); });
     }
 
     std::unique_ptr<ModuleRegistry> registry_;

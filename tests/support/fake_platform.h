@@ -29,6 +29,10 @@ public:
         return found == folders.end() ? std::wstring() : found->second;
     }
     std::wstring tempDirectory() override { return temp; }
+    std::wstring environmentVariable(const std::wstring& name) override {
+        auto found = environment.find(name);
+        return found == environment.end() ? std::wstring() : found->second;
+    }
 
     std::vector<Message> messages;
     std::wstring debug;
@@ -36,6 +40,7 @@ public:
     int width = 1024, height = 768;
     std::map<int, std::wstring> folders;
     std::wstring temp = L"C:\\Temp\\";
+    std::map<std::wstring, std::wstring> environment;
 };
 
 }  // namespace vyn::testing

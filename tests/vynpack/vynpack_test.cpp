@@ -1,9 +1,11 @@
 // The builder: project files, their errors, the package it writes and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "icon_maker.h"
 #include "inspect.h"
@@ -12,6 +14,7 @@
 #include "payload/payload_reader.h"
 #include "pe_file.h"
 #include "project.h"
+#include "run.h"
 
 using namespace vyn;
 using payload::Bytes;
@@ -132,6 +135,62 @@ TEST_F(Workspace, ProjectErrorsNameTheKeyAndTheFile) {
         EXPECT_FALSE(parse(c.json, s, error)) << c.json;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.json << "\n  gave: " << error;
     }
+}
+
+// One run names every problem of a project file, each with the file and the key's path, and a
+// misspelt key with the known key nearest to it.
+TEST_F(Workspace, EveryProblemOfAProjectInOneRun) {
+    const std::string json = R"({
+        "applicationTitel": "x",
+        "showInTaskbar": "yes",
+        "icn": "icon.ico",
+        "globalVariables": {"a": "1", "b": 2},
+        "forms": [
+            {"name": "main", "movie": "assets/main.swf"},
+            {"name": "two", "widht": 300, "movie": "assets/absent.swf", "recordVersion": 5, "title": "T",
+             "name": "again"},
+            {"colour": 3, "height": "tall"}
+        ]})";
+    std::vector<std::string> problems;
+    pack::Project project;
+    project.settings.applicationTitle = u"untouched";
+    EXPECT_FALSE(pack::parseProject(json, dir_.string(), "p.json", project, problems));
+    const std::vector<std::string> expected = {
+        "p.json: forms[1].name: the key appears twice in one object",
+        "p.json: applicationTitel: unknown key; did you mean `applicationTitle`?",
+        "p.json: showInTaskbar: expected true or false, found a string",
+        "p.json: icn: unknown key; did you mean `icon`?",
+        "p.json: globalVariables.b: expected a string, found a number",
+        "p.json: forms[1].widht: unknown key; did you mean `width`?",
+        "p.json: forms[1].movie: cannot read the file",
+        "p.json: forms[1].title: needs recordVersion 6 or later (this one is 5)",
+        "p.json: forms[2].colour: unknown key",
+        "p.json: forms[2].height: expected a whole number, found a string",
+    };
+    std::string all;
+    for (const std::string& problem : problems) all += problem + "\n";
+    for (const std::string& want : expected)
+        EXPECT_NE(all.find(want), std::string::npos) << "lacks: " << want << "\n" << all;
+    EXPECT_EQ(problems.size(), expected.size()) << all;
+    EXPECT_EQ(all.find("colour: unknown key;"), std::string::npos) << "no key is near enough to colour";
+    EXPECT_EQ(project.settings.applicationTitle, u"untouched") << "a refused project leaves the result alone";
+}
+
+// A packaged application without a form would have no window and no way to end.
+TEST_F(Workspace, AProjectWithoutFormsIsRefused) {
+    for (const char* json : {R"({"applicationTitle": "empty"})", R"({"forms": []})"}) {
+        pack::Project project;
+        std::string error;
+        EXPECT_FALSE(parse(json, project, error)) << json;
+        EXPECT_NE(error.find("p.json: forms: the project has no forms"), std::string::npos) << json << ": " << error;
+    }
+    // Reported beside the other problems, not instead of them.
+    pack::Project project;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(pack::parseProject(R"({"splashTime": "long"})", dir_.string(), "p.json", project, problems));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("splashTime"), std::string::npos);
+    EXPECT_NE(problems[1].find("forms: the project has no forms"), std::string::npos);
 }
 
 TEST_F(Workspace, ProjectDefaultsAndOlderVersions) {
@@ -270,7 +329,7 @@ TEST_F(Workspace, RefusedPackagesLeaveNoFile) {
     library.insert(library.end(), m.bytes, m.bytes + 8);
     payload::writeWholeFile(payload::fromUtf8(path("marked.dll")), library.data(), library.size());
     pack::Project project;
-    ASSERT_TRUE(parse(R"({"playerControl": "marked.dll"})", project, error)) << error;
+    ASSERT_TRUE(parse(R"({"playerControl": "marked.dll", "forms": [{}]})", project, error)) << error;
     std::vector<std::string> notes;
     EXPECT_FALSE(pack::writePackage(project, fixture("fixture-x86_64.pe"), path("out.exe"), notes, error));
     EXPECT_NE(error.find("the executable's new resources contain the payload marker"), std::string::npos) << error;
@@ -293,7 +352,7 @@ TEST_F(Workspace, ResourceKeysAreStrict) {
     };
     const Case cases[] = {
         {R"({"icon": "icon.ico", "companyName": ")" + longest + R"(", "fileDescription": "",
-             "fileVersion": "1.2.3.4", "productVersion": "0.0.0.65535"})",
+             "fileVersion": "1.2.3.4", "productVersion": "0.0.0.65535", "forms": [{"movie": "assets/main.swf"}]})",
          ""},
         {R"({"companyName": ")" + longest + R"(x"})", "p.json: companyName: longer than 255 characters"},
         {R"({"fileDescription": ")" + longest + R"(é"})", "fileDescription: longer than 255 characters"},
@@ -365,8 +424,9 @@ TEST_F(Workspace, ExecutableResourcesOnBothMachines) {
         EXPECT_EQ(pe::get32(&app[image.checksumOffset()]), sum.finish());
 
         // A library of the other machine could not be loaded by this runtime.
-        ASSERT_TRUE(parse(R"({"playerControl": ")" + inJson(fixture("fixture-" + other + "-library.pe")) + R"("})",
-                          project, error))
+        ASSERT_TRUE(parse(
+            R"({"playerControl": ")" + inJson(fixture("fixture-" + other + "-library.pe")) + R"(", "forms": [{}]})",
+            project, error))
             << error;
         EXPECT_FALSE(
             pack::writePackage(project, fixture("fixture-" + machine + ".pe"), path("mixed.exe"), notes, error));
@@ -377,7 +437,7 @@ TEST_F(Workspace, ExecutableResourcesOnBothMachines) {
     // A companion file has no executable whose look could change.
     pack::Project project;
     std::string error;
-    ASSERT_TRUE(parse(R"({"icon": "icon.ico"})", project, error)) << error;
+    ASSERT_TRUE(parse(R"({"icon": "icon.ico", "forms": [{}]})", project, error)) << error;
     std::vector<std::string> notes;
     EXPECT_FALSE(pack::writePackage(project, "", path("companion.bin"), notes, error));
     EXPECT_NE(error.find("a companion file has none"), std::string::npos) << error;
@@ -399,7 +459,7 @@ TEST_F(Workspace, SignedRuntimeLosesItsSignatureWithANote) {
     signedRuntime.insert(signedRuntime.end(), 256, 0x30);
     payload::writeWholeFile(payload::fromUtf8(path("signed.exe")), signedRuntime.data(), signedRuntime.size());
 
-    for (const char* json : {R"({"forms": []})", R"({"applicationTitle": "rewritten", "forms": []})"}) {
+    for (const char* json : {R"({"forms": [{}]})", R"({"applicationTitle": "rewritten", "forms": [{}]})"}) {
         pack::Project project;
         ASSERT_TRUE(parse(json, project, error)) << error;
         std::vector<std::string> notes;
@@ -464,11 +524,15 @@ TEST_F(Workspace, CommandLine) {
     };
     std::string out;
     EXPECT_EQ(run("--help", &out), 0);
-    EXPECT_NE(out.find("build PROJECT.json --runtime"), std::string::npos);
+    EXPECT_NE(out.find("build PROJECT.json [--runtime RUNTIME.exe | --arch i686|x86_64] -o APP.exe"), std::string::npos);
+    EXPECT_NE(out.find("run PROJECT.json"), std::string::npos);
     EXPECT_EQ(run("build --help"), 0);
     EXPECT_EQ(run("", &out), 2);
     EXPECT_EQ(run("frobnicate"), 2);
-    EXPECT_EQ(run("build " + path("p.json") + " -o " + path("x.exe")), 2) << "neither --runtime nor --companion";
+    write("p.json", R"({"forms": [{"movie": "assets/main.swf"}]})");
+    EXPECT_EQ(run("build " + path("p.json") + " -o " + path("x.exe"), &out), 1) << "no runtime beside this vynpack";
+    EXPECT_NE(out.find("no --runtime given, and there is no runtime for"), std::string::npos) << out;
+    EXPECT_EQ(run("build " + path("p.json") + " --companion --runtime r.exe -o " + path("x.exe")), 2);
 
     write("p.json", R"({"forms": [{"movie": "assets/main.swf"}], "globalVariables": {"k": "v"}})");
     EXPECT_EQ(run("build " + path("p.json") + " --companion -o " + path("c.bin")), 0);
@@ -499,7 +563,7 @@ TEST_F(Workspace, CommandLine) {
     pe::put32(&runtime[directory + 4], 16);
     runtime.insert(runtime.end(), 16, 0x30);
     payload::writeWholeFile(payload::fromUtf8(path("signed.exe")), runtime.data(), runtime.size());
-    write("title.json", R"({"applicationTitle": "Titled", "fileVersion": "3.2.1.0"})");
+    write("title.json", R"({"applicationTitle": "Titled", "fileVersion": "3.2.1.0", "forms": [{}]})");
     EXPECT_EQ(run("build " + path("title.json") + " --runtime " + path("signed.exe") + " -o " + path("t.exe"), &out),
               0);
     EXPECT_NE(out.find("vynpack: note: "), std::string::npos) << out;
@@ -508,5 +572,130 @@ TEST_F(Workspace, CommandLine) {
     EXPECT_NE(out.find("\"executable\": {"), std::string::npos) << out;
     EXPECT_NE(out.find("\"title\": \"Titled\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"fileVersionNumber\": \"3.2.1.0\""), std::string::npos) << out;
+}
+
+// Runs a shell command line and gives its exit status, with standard output and error in output.
+int shell(const std::string& command, std::string* output = nullptr) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Without --runtime vynpack takes the runtime of its machine, or of --arch's, from the download's
+// layout beside it, and says where it looked when there is none.
+TEST_F(Workspace, TheDefaultRuntimeLiesBesideVynpack) {
+    fs::create_directories(dir_ / "kit" / "runtime" / "x86_64");
+    fs::copy_file(VYNPACK_PATH, dir_ / "kit" / "vynpack");
+    fs::copy_file(fixture("fixture-x86_64.pe"), dir_ / "kit" / "runtime" / "x86_64" / "vynrt.exe");
+    write("p.json", R"({"applicationTitle": "Beside", "forms": [{"movie": "assets/main.swf"}]})");
+    const std::string tool = (dir_ / "kit" / "vynpack").string();
+    std::string out;
+    ASSERT_EQ(shell(tool + " build " + path("p.json") + " -o " + path("own.exe"), &out), 0) << out;
+    Bytes app;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("own.exe")), app));
+    EXPECT_EQ(pack::describeExecutable(app)["machine"], "x86-64");
+
+    EXPECT_EQ(shell(tool + " build " + path("p.json") + " --arch i686 -o " + path("other.exe"), &out), 1);
+    EXPECT_NE(out.find("no runtime for i686 at " + (dir_ / "kit" / "runtime" / "i686" / "vynrt.exe").string()),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists(dir_ / "other.exe"));
+    fs::create_directories(dir_ / "kit" / "runtime" / "i686");
+    fs::copy_file(fixture("fixture-i686.pe"), dir_ / "kit" / "runtime" / "i686" / "vynrt.exe");
+    ASSERT_EQ(shell(tool + " build " + path("p.json") + " --arch i686 -o " + path("other.exe"), &out), 0) << out;
+    ASSERT_TRUE(payload::readWholeFile(payload::fromUtf8(path("other.exe")), app));
+    EXPECT_EQ(pack::describeExecutable(app)["machine"], "x86");
+
+    fs::remove(dir_ / "kit" / "runtime" / "x86_64" / "vynrt.exe");
+    EXPECT_EQ(shell(tool + " build " + path("p.json") + " -o " + path("gone.exe"), &out), 1);
+    EXPECT_NE(out.find("no runtime for x86_64 at"), std::string::npos) << out;
+    EXPECT_NE(out.find("--arch i686|x86_64"), std::string::npos) << out;
+    EXPECT_EQ(shell(tool + " build " + path("p.json") + " --arch arm -o " + path("gone.exe"), &out), 2);
+    EXPECT_EQ(shell(tool + " build " + path("p.json") + " --arch i686 --runtime x.exe -o " + path("gone.exe"), &out),
+              2);
+}
+
+// vynpack run through a stand-in for Wine that records how it was started: the package exists
+// while it runs, gets the arguments after --, the trace variables name the files on drive Z:,
+// its exit code comes back, and the package is gone afterwards.
+TEST_F(Workspace, RunStartsThePackageThroughWineAndCleansUp) {
+    write("wine.sh",
+          "#!/bin/sh\n"
+          "out=\"$(dirname \"$0\")/started.txt\"\n"
+          "{ printf 'program=%s\\n' \"$1\"; [ -f \"$1\" ] && echo present; shift\n"
+          "  for a in \"$@\"; do printf 'argument=%s\\n' \"$a\"; done\n"
+          "  printf 'bridge=%s\\nplayer=%s\\ndebug=%s\\n' \"$VYN_BRIDGE_TRACE\" \"$VYN_PLAYER_TRACE\" \"$WINEDEBUG\"\n"
+          "} > \"$out\"\n"
+          "exit \"${EXIT_WITH:-0}\"\n");
+    fs::permissions(dir_ / "wine.sh", fs::perms::owner_all);
+    write("p.json", R"({"forms": [{"movie": "assets/main.swf"}]})");
+    const std::string runtime = fixture("fixture-x86_64.pe");
+    const std::string run = std::string(VYNPACK_PATH) + " run " + path("p.json") + " --runtime " + runtime;
+    const std::string wine = "WINE=" + path("wine.sh") + " ";
+    std::string out;
+
+    ASSERT_EQ(shell(wine + "EXIT_WITH=7 " + run + " -- one 'two words' --trace", &out), 7) << out;
+    std::string started = readAll(dir_ / "started.txt");
+    const size_t programAt = started.find("program=");
+    ASSERT_NE(programAt, std::string::npos) << started;
+    const std::string program = started.substr(programAt + 8, started.find('\n', programAt) - programAt - 8);
+    EXPECT_EQ(fs::path(program).filename(), "p.exe");
+    EXPECT_NE(started.find("present\n"), std::string::npos) << "the package exists while it runs";
+    EXPECT_NE(started.find("argument=one\nargument=two words\nargument=--trace\n"), std::string::npos) << started;
+    EXPECT_NE(started.find("bridge=\n"), std::string::npos) << "no trace unless asked for";
+    EXPECT_NE(started.find("debug=-all\n"), std::string::npos) << started;
+    EXPECT_FALSE(fs::exists(fs::path(program).parent_path())) << "the temporary package is removed";
+
+    write("t.txt", "an earlier trace");
+    ASSERT_EQ(shell(wine + run + " --trace " + path("t.txt"), &out), 0) << out;
+    started = readAll(dir_ / "started.txt");
+    std::string zPath = "Z:" + path("t.txt");
+    std::replace(zPath.begin(), zPath.end(), '/', '\\');
+    EXPECT_NE(started.find("bridge=" + zPath + "\n"), std::string::npos) << started;
+    EXPECT_NE(started.find("player=" + zPath.substr(0, zPath.size() - 4) + ".player.txt\n"), std::string::npos)
+        << started;
+    EXPECT_FALSE(fs::exists(dir_ / "t.txt")) << "an earlier trace does not mix with this run's";
+
+    // A start that failed with -1 arrives as 255 where exit codes have 8 bits.
+    EXPECT_EQ(shell(wine + "EXIT_WITH=255 " + run, &out), 255) << out;
+}
+
+TEST_F(Workspace, RunFailsWith125WhenItCannotStart) {
+    write("p.json", R"({"forms": [{"movie": "assets/main.swf"}]})");
+    const std::string run =
+        std::string(VYNPACK_PATH) + " run " + path("p.json") + " --runtime " + fixture("fixture-x86_64.pe");
+    std::string out;
+    EXPECT_EQ(shell("WINE=" + path("absent-wine") + " " + run, &out), 125);
+    EXPECT_NE(out.find("WINE names " + path("absent-wine")), std::string::npos) << out;
+    fs::create_directories(dir_ / "empty");
+    EXPECT_EQ(shell("env -u WINE PATH=" + path("empty") + " " + run, &out), 125);
+    EXPECT_NE(out.find("no wine on the PATH"), std::string::npos) << out;
+
+    write("bad.json", R"({"forms": [{"widht": 1}], "titel": 2})");
+    EXPECT_EQ(shell("WINE=/bin/true " + std::string(VYNPACK_PATH) + " run " + path("bad.json") + " --runtime " +
+                        fixture("fixture-x86_64.pe"),
+                    &out),
+              125);
+    EXPECT_NE(out.find("forms[0].widht: unknown key; did you mean `width`?"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 problems in"), std::string::npos) << out;
+    EXPECT_EQ(shell(std::string(VYNPACK_PATH) + " run", &out), 125) << "a usage error is vynpack's own failure";
+    EXPECT_EQ(shell(std::string(VYNPACK_PATH) + " run --help", &out), 0);
+    EXPECT_NE(out.find("run PROJECT.json"), std::string::npos);
+}
+
+TEST(PlayerTrace, LiesBesideTheBridgeTrace) {
+    EXPECT_EQ(pack::playerTracePath("/tmp/trace.txt"), "/tmp/trace.player.txt");
+    EXPECT_EQ(pack::playerTracePath("out/trace"), "out/trace.player");
+    EXPECT_EQ(pack::playerTracePath("t.json"), "t.player.json");
 }
 #endif

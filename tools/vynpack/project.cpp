@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -29,17 +30,57 @@ using payload::Text;
 
 namespace {
 
-// Where a value came from, for messages: "project.json: forms[0].movie".
+// Where a value came from, for messages ("project.json: forms[0].movie: ..."), and every problem
+// found so far: a project file is read to its end, so that one run names all its mistakes.
 struct Context {
     std::string file;
     std::string baseDir;
-    std::string error;
+    std::vector<std::string> problems;
 
     bool fail(const std::string& key, const std::string& message) {
-        error = file + ": " + key + ": " + message;
+        problems.push_back(file + ": " + key + ": " + message);
         return false;
     }
 };
+
+// The distance between two keys in single-character edits (insert, delete, replace, swap of two
+// neighbours), ignoring case: "widht" is one edit from "width".
+size_t editDistance(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The known key nearest to an unknown one, when it is near enough to be what was meant: about one
+// edit in three characters, and at least one.
+std::string nearestKey(const std::string& key, const std::vector<std::string>& known) {
+    const size_t allowed = std::max<size_t>(1, std::min<size_t>(3, key.size() / 3));
+    std::string best;
+    size_t bestDistance = allowed + 1;
+    for (const std::string& candidate : known) {
+        const size_t distance = editDistance(key, candidate);
+        if (distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::string unknownKey(const std::string& key, const std::vector<std::string>& known) {
+    const std::string nearest = nearestKey(key, known);
+    return nearest.empty() ? "unknown key" : "unknown key; did you mean `" + nearest + "`?";
+}
 
 std::string describe(const json& value) {
     switch (value.type()) {
@@ -126,18 +167,23 @@ bool readFileEntry(const json& value, const std::string& key, Context& ctx, File
 }
 
 template <class Record>
-bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Record& record);
+bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Record& record,
+                 const std::vector<std::string>& extraKeys = {});
 
 bool readVariables(const json& v, const std::string& k, Context& c, std::map<Text, ProtectedValue>& out) {
     if (!v.is_object()) return c.fail(k, "expected an object of name: value, found " + describe(v));
+    bool ok = true;
     for (const auto& [name, value] : v.items()) {
         Text n, t;
-        if (!toText(json(name), k, c, n) || !toText(value, k + "." + name, c, t)) return false;
+        if (!toText(json(name), k, c, n) || !toText(value, k + "." + name, c, t)) {
+            ok = false;
+            continue;
+        }
         ProtectedValue p;
         p.setText(t);
         out[n] = std::move(p);
     }
-    return true;
+    return ok;
 }
 
 // Reads one key into its field. The member's type decides the JSON shape; the field's kind and
@@ -176,46 +222,57 @@ public:
     bool operator()(CompressedBlob& out) const { return readCompressed(v_, k_, c_, out.blob().kind(), out); }
     bool operator()(std::vector<FormDefinition>& out) const {
         if (!v_.is_array()) return c_.fail(k_, "expected an array of forms, found " + describe(v_));
+        bool ok = true;
         for (size_t i = 0; i < v_.size(); ++i) {
             FormDefinition form;
-            if (!parseRecord(v_[i], k_ + "[" + std::to_string(i) + "]", c_, form)) return false;
+            ok = parseRecord(v_[i], k_ + "[" + std::to_string(i) + "]", c_, form) && ok;
             out.push_back(std::move(form));
         }
-        return true;
+        return ok;
     }
     bool operator()(std::vector<FileEntry>& out) const {
         if (!v_.is_array()) return c_.fail(k_, "expected an array of file paths, found " + describe(v_));
+        bool ok = true;
         for (size_t i = 0; i < v_.size(); ++i) {
             FileEntry entry;
-            if (!readFileEntry(v_[i], k_ + "[" + std::to_string(i) + "]", c_, entry)) return false;
+            ok = readFileEntry(v_[i], k_ + "[" + std::to_string(i) + "]", c_, entry) && ok;
             out.push_back(std::move(entry));
         }
-        return true;
+        return ok;
     }
     bool operator()(payload::EmbeddedFiles& out) const {
         if (!v_.is_object()) return c_.fail(k_, "expected an object of name: path, found " + describe(v_));
+        bool ok = true;
         for (const auto& [name, path] : v_.items()) {
             Text n;
-            if (!toText(json(name), k_, c_, n)) return false;
-            if (!payload::EmbeddedFiles::isSafeFileName(n))
-                return c_.fail(k_ + "." + name, "an embedded file name is a plain file name, without folders or drive");
             FileEntry entry;
-            if (!readFileEntry(path, k_ + "." + name, c_, entry)) return false;
-            out.put(n, std::move(entry));
+            if (!toText(json(name), k_, c_, n)) {
+                ok = false;
+            } else if (!payload::EmbeddedFiles::isSafeFileName(n)) {
+                ok = c_.fail(k_ + "." + name, "an embedded file name is a plain file name, without folders or drive");
+            } else if (!readFileEntry(path, k_ + "." + name, c_, entry)) {
+                ok = false;
+            } else {
+                out.put(n, std::move(entry));
+            }
         }
-        return true;
+        return ok;
     }
     bool operator()(std::map<Text, ProtectedValue>& out) const { return readVariables(v_, k_, c_, out); }
     bool operator()(std::vector<ProtectedValue>& out) const {
         if (!v_.is_array()) return c_.fail(k_, "expected an array of strings, found " + describe(v_));
+        bool ok = true;
         for (size_t i = 0; i < v_.size(); ++i) {
             Text t;
-            if (!toText(v_[i], k_ + "[" + std::to_string(i) + "]", c_, t)) return false;
+            if (!toText(v_[i], k_ + "[" + std::to_string(i) + "]", c_, t)) {
+                ok = false;
+                continue;
+            }
             ProtectedValue p;
             p.setText(t);
             out.push_back(std::move(p));
         }
-        return true;
+        return ok;
     }
 
 private:
@@ -232,9 +289,12 @@ private:
 };
 
 // Applies every key of an object to a record after reading its version key, so that a key the
-// version does not carry (and that would silently vanish) is refused.
+// version does not carry (and that would silently vanish) is refused. Every key is looked at, and
+// each problem is noted; false when there was any. extraKeys are known keys of the same object
+// that the caller reads itself, offered when a key is misspelt.
 template <class Record>
-bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Record& record) {
+bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Record& record,
+                 const std::vector<std::string>& extraKeys) {
     if (!object.is_object())
         return ctx.fail(prefix.empty() ? "(top level)" : prefix, "expected an object, found " + describe(object));
     const std::string dot = prefix.empty() ? "" : prefix + ".";
@@ -242,23 +302,37 @@ bool parseRecord(const json& object, const std::string& prefix, Context& ctx, Re
     const auto& versionField = fields.front();
     int32_t& version = record.*std::get<int32_t Record::*>(versionField.member);
     const int32_t newest = payload::recordVersion(Record{});
+    bool ok = true;
     if (object.contains(versionField.name)) {
         const std::string key = dot + versionField.name;
-        if (!toInt32(object[versionField.name], key, ctx, version)) return false;
-        if (version < 1 || version > newest) return ctx.fail(key, "must be from 1 to " + std::to_string(newest));
+        if (!toInt32(object[versionField.name], key, ctx, version)) {
+            ok = false;
+        } else if (version < 1 || version > newest) {
+            ok = ctx.fail(key, "must be from 1 to " + std::to_string(newest));
+        }
+        // The other keys are judged as the newest version would carry them, so that a wrong
+        // version is one problem rather than one per key.
+        if (!ok) version = newest;
     }
+    std::vector<std::string> known = extraKeys;
+    for (const auto& field : fields) known.push_back(field.name);
     for (const auto& [name, value] : object.items()) {
         const std::string& key = name;  // a lambda cannot capture a structured binding in C++17
         const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return key == f.name; });
-        if (field == fields.end()) return ctx.fail(dot + name, "unknown key");
-        if (!payload::carries(*field, version))
-            return ctx.fail(dot + name, "needs " + std::string(versionField.name) + " " +
-                                            std::to_string(field->fromVersion) + " or later (this one is " +
-                                            std::to_string(version) + ")");
+        if (field == fields.end()) {
+            ok = ctx.fail(dot + name, unknownKey(name, known));
+            continue;
+        }
+        if (!payload::carries(*field, version)) {
+            ok = ctx.fail(dot + name, "needs " + std::string(versionField.name) + " " +
+                                          std::to_string(field->fromVersion) + " or later (this one is " +
+                                          std::to_string(version) + ")");
+            continue;
+        }
         const FieldReader<Record> reader(*field, value, dot + name, ctx);
-        if (!std::visit([&](auto member) { return reader(record.*member); }, field->member)) return false;
+        if (!std::visit([&](auto member) { return reader(record.*member); }, field->member)) ok = false;
     }
-    return true;
+    return ok;
 }
 
 bool readVersionText(const json& v, const std::string& k, Context& c, std::optional<std::u16string>& out) {
@@ -312,32 +386,81 @@ bool readResourceKey(const std::string& name, const json& v, Context& c, Executa
 
 }  // namespace
 
-bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
-                  Project& project, std::string& error) {
-    Context ctx{displayName, baseDir, {}};
-    json root;
-    std::string duplicate;
-    // Duplicate keys would silently keep only the last value; a project file names each once.
-    std::vector<std::set<std::string>> seen;
-    const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start) seen.emplace_back();
-        else if (event == json::parse_event_t::object_end) seen.pop_back();
-        else if (event == json::parse_event_t::key && !seen.empty()) {
-            const std::string k = parsed.get<std::string>();
-            if (!seen.back().insert(k).second && duplicate.empty()) duplicate = k;
+namespace {
+
+// Watches the parser for keys that appear twice in one object, which JSON would quietly reduce
+// to the last one, and names each by its path ("forms[1].width").
+class DuplicateWatch {
+public:
+    bool operator()(int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            countElement();
+            frames_.push_back({event == json::parse_event_t::array_start, -1, {}, {}});
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            if (!frames_.empty()) frames_.pop_back();
+            break;
+        case json::parse_event_t::key:
+            if (!frames_.empty() && parsed.is_string()) {
+                Frame& frame = frames_.back();
+                frame.key = parsed.get<std::string>();
+                if (!frame.keys.insert(frame.key).second) duplicates.push_back(path());
+            }
+            break;
+        case json::parse_event_t::value:
+            countElement();
+            break;
         }
         return true;
+    }
+
+    std::vector<std::string> duplicates;
+
+private:
+    struct Frame {
+        bool array;
+        long index;
+        std::string key;
+        std::set<std::string> keys;
     };
+
+    void countElement() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    }
+
+    std::string path() const {
+        std::string out;
+        for (const Frame& frame : frames_) {
+            if (frame.array) out += "[" + std::to_string(frame.index) + "]";
+            else out += (out.empty() ? "" : ".") + frame.key;
+        }
+        return out;
+    }
+
+    std::vector<Frame> frames_;
+};
+
+// The keys of the executable's look, which the settings record does not hold.
+const std::vector<std::string> kResourceKeys = {"icon",        "companyName",    "fileDescription",
+                                                "fileVersion", "productVersion", "playerControl"};
+
+}  // namespace
+
+bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
+                  Project& project, std::vector<std::string>& problems) {
+    Context ctx{displayName, baseDir, {}};
+    json root;
+    DuplicateWatch duplicates;
     try {
-        root = json::parse(jsonText, watch);
+        root = json::parse(jsonText, std::ref(duplicates));
     } catch (const json::parse_error& e) {
-        error = displayName + ": not valid JSON: " + e.what();
+        problems = {displayName + ": not valid JSON: " + e.what()};
         return false;
     }
-    if (!duplicate.empty()) {
-        error = displayName + ": " + duplicate + ": the key appears twice in one object";
-        return false;
-    }
+    for (const std::string& key : duplicates.duplicates) ctx.fail(key, "the key appears twice in one object");
     Project result;
     try {
         // The keys of the executable's look are not part of the settings record.
@@ -345,34 +468,55 @@ bool parseProject(const std::string& jsonText, const std::string& baseDir, const
         if (root.is_object()) {
             for (const auto& [name, value] : root.items()) {
                 bool known = false;
-                if (!readResourceKey(name, value, ctx, result.resources, known)) {
-                    error = ctx.error;
-                    return false;
-                }
+                readResourceKey(name, value, ctx, result.resources, known);
                 if (known) record.erase(name);
             }
         }
-        if (!parseRecord(record, "", ctx, result.settings)) {
-            error = ctx.error;
-            return false;
-        }
+        parseRecord(record, "", ctx, result.settings, kResourceKeys);
+        // Without a form the application would have no window and no way to end.
+        const bool formsGiven =
+            record.is_object() && record.contains("forms") && !(record["forms"].is_array() && record["forms"].empty());
+        if (record.is_object() && !formsGiven)
+            ctx.fail("forms", "the project has no forms; it needs at least one (the first is the main form)");
     } catch (const json::exception& e) {
-        error = displayName + ": " + e.what();
-        return false;
+        ctx.problems.push_back(displayName + ": " + e.what());
     }
+    problems = std::move(ctx.problems);
+    if (!problems.empty()) return false;
     project = std::move(result);
     return true;
 }
 
-bool loadProject(const std::string& path, Project& project, std::string& error) {
+bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
+                  Project& project, std::string& error) {
+    std::vector<std::string> problems;
+    const bool ok = parseProject(jsonText, baseDir, displayName, project, problems);
+    error = joinProblems(problems);
+    return ok;
+}
+
+bool loadProject(const std::string& path, Project& project, std::vector<std::string>& problems) {
     Bytes bytes;
     if (!payload::readWholeFile(payload::fromUtf8(path), bytes)) {
-        error = path + ": cannot read the project file";
+        problems = {path + ": cannot read the project file"};
         return false;
     }
     const size_t slash = path.find_last_of("/\\");
     const std::string baseDir = slash == std::string::npos ? "" : path.substr(0, slash);
-    return parseProject(std::string(bytes.begin(), bytes.end()), baseDir, path, project, error);
+    return parseProject(std::string(bytes.begin(), bytes.end()), baseDir, path, project, problems);
+}
+
+bool loadProject(const std::string& path, Project& project, std::string& error) {
+    std::vector<std::string> problems;
+    const bool ok = loadProject(path, project, problems);
+    error = joinProblems(problems);
+    return ok;
+}
+
+std::string joinProblems(const std::vector<std::string>& problems) {
+    std::string joined;
+    for (const std::string& problem : problems) joined += (joined.empty() ? "" : "\n") + problem;
+    return joined;
 }
 
 }  // namespace vyn::pack

@@ -37,12 +37,21 @@ struct Project {
     ExecutableResources resources;
 };
 
-// Reads the project file at path. Blob paths are relative to the project file's folder. On
-// failure error names the file and the key ("sample.json: forms[1].movie: ...").
-bool loadProject(const std::string& path, Project& project, std::string& error);
+// Reads the project file at path. Blob paths are relative to the project file's folder. The file
+// is read to its end: on failure problems holds every mistake found, each naming the file and the
+// key's path ("sample.json: forms[1].widht: unknown key; did you mean `width`?"), and project is
+// left as it was.
+bool loadProject(const std::string& path, Project& project, std::vector<std::string>& problems);
 
 // The same from JSON text, with baseDir for the relative paths and displayName for messages.
 bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
+                  Project& project, std::vector<std::string>& problems);
+
+// The same with the problems as one text, one per line.
+bool loadProject(const std::string& path, Project& project, std::string& error);
+bool parseProject(const std::string& jsonText, const std::string& baseDir, const std::string& displayName,
                   Project& project, std::string& error);
+
+std::string joinProblems(const std::vector<std::string>& problems);
 
 }  // namespace vyn::pack

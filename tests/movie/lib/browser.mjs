@@ -22,8 +22,8 @@ const TYPES = {
   ".map": "application/json",
 };
 
-// routes: URL prefix -> folder; a request outside every folder, or for a missing file, gets
-// 404. Files may be replaced between requests (each case writes its own movie copies).
+// routes: URL prefix -> folder, or a function (request, response, rest of the path) that answers
+// itself; a request outside every folder, or for a missing file, gets 404. Files may be replaced between requests (each case writes its own movie copies).
 export function startServer(routes) {
   const requests = [];
   const server = http.createServer((req, res) => {
@@ -37,6 +37,10 @@ export function startServer(routes) {
     requests.push(urlPath);
     for (const [prefix, folder] of Object.entries(routes)) {
       if (!urlPath.startsWith(prefix)) continue;
+      if (typeof folder === "function") {
+        folder(req, res, urlPath.slice(prefix.length));
+        return;
+      }
       const root = path.resolve(folder);
       const file = path.resolve(root, "." + urlPath.slice(prefix.length - 1));
       if (file !== root && !file.startsWith(root + path.sep)) break;

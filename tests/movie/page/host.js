@@ -103,69 +103,21 @@
     return encodeResult(method ? method(splitArguments(args[1] || "")) : "");
   }
 
-  function callable(path) {
-    const target = function () {};
-    return new Proxy(target, {
-      get(_, key) {
-        if (typeof key === "symbol") return undefined;
-        return callable(path + "." + key);
-      },
-      apply(_, __, args) {
-        host.calls.push({ command: path, args: Array.from(args), time: performance.now() });
-        return answer(path, args);
-      },
-    });
-  }
-
-  // What the test movies call to report.
-  window.vynTest = {
-    mark(name) {
-      host.marks[name] = performance.now();
-      return true;
-    },
-    check(group, name, ok, detail) {
-      host.checks.push({ group, name, ok: ok === true, detail: String(detail) });
-      return true;
-    },
-    event() {
-      host.events.push(Array.from(arguments).map(String));
-      return true;
-    },
-    mode() {
-      return host.mode;
-    },
-  };
+  window.vynPage.reportTo(host);
 
   host.start = async function (movieUrl, mode) {
     host.mode = mode;
     if (mode === "runtime") {
       const response = await fetch("/fixtures/descriptor.txt", { cache: "no-store" });
       host.descriptor = (await response.text()) + (host.extraDescriptor || "");
-      window.vyn = callable("vyn");
+      window.vyn = window.vynPage.callable(host, "vyn", answer);
     }
-    const player = window.RufflePlayer.newest().createPlayer();
-    player.style.width = "550px";
-    player.style.height = "400px";
-    document.getElementById("stage").appendChild(player);
+    const player = window.vynPage.play(movieUrl);
     player.onFSCommand = (command, args) => {
       host.fscommands.push({ command, args });
       return true;
     };
     host.player = player;
-    player.ruffle().load({
-      url: movieUrl,
-      allowScriptAccess: true,
-      autoplay: "on",
-      unmuteOverlay: "hidden",
-      splashScreen: false,
-      preloader: false,
-      preferredRenderer: "canvas",
-      logLevel: "warn",
-      publicPath: "/ruffle/",
-      letterbox: "off",
-      warnOnUnsupportedContent: false,
-      openUrlMode: "deny",
-    });
   };
 
   // The runtime's variable transport: SetVariable("vyn.__callFunction", text).

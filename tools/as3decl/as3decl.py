@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Writes the ActionScript 3 library's typed declarations of the built-in modules.
+
+Reads the machine-readable scripting interface (docs/api/vyn-api.json, written by vynapi from the
+runtime's own tables) and writes one Haxe class per module into OUT/vyn/, so that a misspelt
+method or a wrong argument fails when a movie is compiled:
+
+    vyn.Application.settitle("x");            // the module vyn.Application
+    vyn.Application.Timer.start(1, 1000, true);  // vyn.Application.Timer, a static field
+    vyn.Events.FormResize                      // event type names, for addEventListener
+
+Haxe packages are lower case, so a module inside another (vyn.Application.Timer) is a class of
+its own (vyn.ApplicationTimer) reached through a static field of its parent's class.
+
+    python3 as3decl.py --api docs/api/vyn-api.json --out BUILD/src/as3/generated
+"""
+import argparse
+import json
+import os
+import sys
+
+ARGUMENT_TYPES = {"text": "String", "integer": "Int", "boolean": "Bool", "list": "Array<String>", "any": "Dynamic"}
+RESULT_TYPES = {"none": "Void", "boolean": "Bool", "string": "String", "plainText": "String", "list": "Array<String>"}
+HAXE_KEYWORDS = {
+    "abstract", "break", "case", "cast", "catch", "class", "continue", "default", "do", "dynamic", "else", "enum",
+    "extends", "extern", "false", "final", "for", "function", "if", "implements", "import", "in", "inline",
+    "interface", "macro", "new", "null", "operator", "overload", "override", "package", "private", "public",
+    "return", "static", "switch", "this", "throw", "true", "try", "typedef", "untyped", "using", "var", "while",
+}
+
+
+class Failure(Exception):
+    pass
+
+
+def doc(text, indent):
+    """A documentation comment; "*/" cannot occur in one."""
+    lines = [line.rstrip() for line in str(text).replace("*/", "* /").splitlines()] or [""]
+    if len(lines) == 1:
+        return f"{indent}/** {lines[0]} **/\n"
+    return f"{indent}/**\n" + "".join(f"{indent}\t{line}\n" for line in lines) + f"{indent}**/\n"
+
+
+def identifier(name, what):
+    if not name or not (name[0].isalpha() or name[0] == "_") or not all(c.isalnum() or c == "_" for c in name):
+        raise Failure(f"{what} {name!r} is no identifier")
+    return name + "_" if name in HAXE_KEYWORDS else name
+
+
+def class_name(path):
+    """vyn.Application.Timer -> ApplicationTimer; the first module keeps its own name."""
+    return "".join(part[0].upper() + part[1:] for part in path.split("."))
+
+
+def method_text(method, module_name, static):
+    name = identifier(method["name"], f"method of {module_name}")
+    args = method["arguments"]
+    params = []
+    for a in args:
+        kind = a["kind"]
+        if kind not in ARGUMENT_TYPES:
+            raise Failure(f"{module_name}.{method['name']}: unknown argument kind {kind!r}")
+        optional = "?" if a["optional"] else ""
+        params.append(f"{optional}{identifier(a['name'], 'argument')}:{ARGUMENT_TYPES[kind]}")
+    result = method["result"]["kind"]
+    if result not in RESULT_TYPES:
+        raise Failure(f"{module_name}.{method['name']}: unknown result kind {result!r}")
+    rtype = RESULT_TYPES[result]
+    lines = [method["text"]]
+    for a in args:
+        line = f"@param {identifier(a['name'], 'argument')} {a['text']}"
+        if a["optional"] and a.get("whenOmitted"):
+            line += f" (left out: {a['whenOmitted']})"
+        lines.append(line)
+    if result != "none" and method["result"].get("text"):
+        lines.append(f"@return {method['result']['text']}")
+    names = [identifier(a["name"], "argument") for a in args]
+    # Arguments left out at the end are not sent, so that the method applies its own default.
+    if any(a["optional"] for a in args):
+        arg_list = "Vyn.given([" + ", ".join(names) + "])"
+    else:
+        arg_list = "[" + ", ".join(names) + "]"
+    command = f"{module_name}.{method['name']}"
+    call = "Vyn.commandText" if result == "plainText" else "Vyn.command"
+    body = f'{call}("{command}", {arg_list})'
+    out = doc("\n".join(lines), "\t")
+    prefix = "public static" if static else "public"
+    ret = f"{body};" if rtype == "Void" else f"return {body};"
+    out += f"\t{prefix} function {name}({', '.join(params)}):{rtype} {{\n\t\t{ret}\n\t}}\n"
+    return out
+
+
+def listener_text(path, static):
+    prefix = "public static" if static else "public"
+    return (
+        doc(f"Listens for events whose records name the class {path} (vyn.Events has their types).", "\t")
+        + f"\t{prefix} function addEventListener(type:String, listener:Dynamic):Void {{\n"
+        + f'\t\tVyn.classObject("{path}").addEventListener(type, listener);\n\t}}\n\n'
+        + f"\t{prefix} function removeEventListener(type:String, listener:Dynamic):Void {{\n"
+        + f'\t\tVyn.classObject("{path}").removeEventListener(type, listener);\n\t}}\n'
+    )
+
+
+def module_classes(api):
+    modules = api.get("modules")
+    if not isinstance(modules, list) or not modules:
+        raise Failure("no modules")
+    by_name = {}
+    for m in modules:
+        if not m["name"].startswith("vyn."):
+            raise Failure(f"module {m['name']!r} is not under vyn")
+        by_name[m["name"]] = m
+    files = {}
+    for name, m in sorted(by_name.items()):
+        path = m["class"]
+        top = "." not in path
+        cls = class_name(path) if not top else identifier(path, "class")
+        children = sorted(n for n in by_name if n.startswith(name + ".") and "." not in n[len(name) + 1:])
+        text = "package vyn;\n\n"
+        text += doc(f"{name}: {m['text']} (registered: {m['registered']}).\n"
+                    "Written from the runtime's list of methods; every call runs the runtime's command of the\n"
+                    "same name and answers its value.", "")
+        text += f"class {cls} {{\n"
+        for child in children:
+            field = identifier(child.rsplit(".", 1)[1], "module")
+            child_cls = class_name(by_name[child]["class"])
+            static = "public static" if top else "public"
+            text += doc(f"{child}: {by_name[child]['text']}", "\t")
+            text += f"\t{static} var {field}(default, null):{child_cls} = new {child_cls}();\n\n"
+        if not top:
+            text += "\t@:allow(vyn)\n\tfunction new() {}\n\n"
+        for method in m["methods"]:
+            text += method_text(method, name, top) + "\n"
+        text += listener_text(path, top)
+        text += "}\n"
+        files[cls] = text
+    return files
+
+
+def events_class(api):
+    text = "package vyn;\n\n"
+    text += doc("The types of the runtime's events, as event objects and addEventListener name them.\n"
+                "A numbered event (a timer's) adds the movie's number to its type: Timer + \"3\".", "")
+    text += "class Events {\n"
+    seen = set()
+    for e in api.get("events", []):
+        name = identifier(e["type"], "event type")
+        if name in seen:
+            continue
+        seen.add(name)
+        fields = ", ".join(f["name"] for f in e.get("recordFields", [])) or "none"
+        handler = e["handler"] + "(" + ", ".join(a["name"] for a in e.get("handlerArguments", [])) + ")"
+        text += doc(f"{e['text']}. Class {e['class']}; record fields: {fields}; handler {handler}.", "\t")
+        text += f'\tpublic static inline var {name} = "{e["type"]}";\n\n'
+    return text.rstrip("\n") + "\n}\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--api", required=True, help="the interface in JSON (docs/api/vyn-api.json)")
+    parser.add_argument("--out", required=True, help="class path to write vyn/*.hx into")
+    args = parser.parse_args()
+    try:
+        with open(args.api, encoding="utf-8") as f:
+            api = json.load(f)
+        if api.get("format") != 1:
+            raise Failure(f"format {api.get('format')!r}; this writer reads format 1")
+        files = module_classes(api)
+        files["Events"] = events_class(api)
+    except (OSError, ValueError, KeyError, TypeError, Failure) as e:
+        print(f"as3decl: {args.api}: {e}", file=sys.stderr)
+        return 1
+    folder = os.path.join(args.out, "vyn")
+    os.makedirs(folder, exist_ok=True)
+    for cls, text in files.items():
+        target = os.path.join(folder, cls + ".hx")
+        old = None
+        if os.path.exists(target):
+            with open(target, encoding="utf-8") as f:
+                old = f.read()
+        if old != text:  # unchanged files keep their time, so Haxe builds only when needed
+            with open(target, "w", encoding="utf-8") as f:
+                f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
