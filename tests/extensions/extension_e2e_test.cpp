@@ -78,12 +78,12 @@ protected:
         return names;
     }
 
-    // Closes the main form as a user would and expects a clean end.
-    void close(Process& app) {
-        HWND main = waitForWindow(app.id(), L"VYNTARN3WINDOW", nullptr, kWaitMs, app.handle());
+    // Closes the main form as a user would and expects a clean end. The main form is found by its
+    // caption: the form's title unless the test changed it.
+    void close(Process& app, const std::string& mainCaption = {}) {
+        const std::wstring caption = widen(mainCaption.empty() ? title_ + " main" : mainCaption);
+        HWND main = waitForWindow(app.id(), L"VYNTARN3WINDOW", caption.c_str(), kWaitMs, app.handle());
         ASSERT_NE(main, nullptr);
-        for (HWND window : topLevelWindows(app.id(), L"VYNTARN3WINDOW", true))
-            if (GetWindow(window, GW_OWNER) == nullptr || windowText(window) == widen(title_ + " main")) main = window;
         PostMessageW(main, WM_CLOSE, 0, 0);
         EXPECT_EQ(app.waitForExit(kWaitMs), std::optional<DWORD>(0));
     }
@@ -198,7 +198,7 @@ TEST_F(ExtensionApp, TheSampleInBothFormsAnswersAndCallsItsMovieByTheRightTransp
     ASSERT_EQ(std::sscanf(pulses.c_str(), "%ld %ld", &before, &after), 2) << pulses;
     EXPECT_GT(after, before) << "the sample is pulsed again and again once start-up has finished";
     EXPECT_GT(std::stol(logged(seen, "pulsesC").value_or("0")), 0);
-    close(app);
+    close(app, "Caption from the sample");
 }
 
 TEST_F(ExtensionApp, ALibraryInPlainCAnswersCommandsAndActsOnItsForm) {

@@ -281,3 +281,6 @@ TEST_F(ExtensionStartup, TheCommandThreadRunsOnlyWhenALibraryIsLoaded) {
     app_->shutdown();
     EXPECT_FALSE(testing::exists(workspace)) << "the images go with the workspace";
 }
+
+}  // namespace
+}  // namespace vyn
