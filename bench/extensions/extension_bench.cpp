@@ -2,20 +2,21 @@
 //
 //   extension_bench.exe COMMANDS SECONDS
 //
-// 1. COMMANDS commands "greet" with one argument through the command executor (decoding, module
-//    and method look-up, the reply's encoding) into vyn.Extensions.SampleC, the C-level sample
+// 1. COMMANDS requests "greet" with one argument through the command executor (parsing the
+//    request, decoding, module and method look-up, the reply's encoding) into vyn.Extensions.SampleC, the C-level sample
 //    loaded from its library by the runtime's loader, against the same into a module built into
 //    this program that does the same work. Printed: commands per second and the ratio of the
 //    time per command (goal: at most 1.1).
 // 2. The pulses per second that the command thread gives a module once start-up has finished,
-//    over SECONDS, against a bare loop that waits on an event for 40 ms at a time (the thread's
-//    period) over the same time. Printed: both rates and their ratio (goal: about 25/s, ratio 1).
+//    over SECONDS, against a bare loop on another thread that waits on an event for 40 ms at a
+//    time (the thread's period) during the same seconds. Printed: both rates and their ratio (goal: about 25/s, ratio 1).
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app_modules/extension_system.h"
 #include "bridge/command_executor.h"
@@ -55,11 +56,14 @@ public:
     std::atomic<long> pulses{0};
 };
 
+// The request a movie's call makes, as the player hands it over.
 double commandSeconds(bridge::CommandExecutor& executor, const std::wstring& command, int count) {
-    const std::wstring arguments = L"<{tarn}>\"World\"";
+    const std::wstring request = L"<invoke name=\"" + command +
+                                 L"\" returntype=\"xml\"><arguments><string>0</string>"
+                                 L"<string>&lt;{tarn}&gt;&quot;World&quot;</string></arguments></invoke>";
     std::wstring reply;
     const double start = now();
-    for (int i = 0; i < count; ++i) reply = executor.executeCommand(command, L"0", arguments);
+    for (int i = 0; i < count; ++i) reply = executor.handleRequest(request);
     const double elapsed = now() - start;
     if (reply.find(L"Hello, World!") == std::wstring::npos) {
         std::fprintf(stderr, "extension_bench: %ls answered %ls\n", command.c_str(), reply.c_str());
@@ -106,24 +110,28 @@ int main(int argc, char** argv) {
     std::printf("command into a built-in module:   %10.0f commands/s\n", done / builtInTime);
     std::printf("time per command, C-level / built-in: %.3fx (goal at most 1.1x)\n", cTime / builtInTime);
 
-    // The pulse rate once start-up has finished.
+    // The pulse rate once start-up has finished, and at the same time, on a thread of its own, a
+    // bare loop of 40 ms waits: both see the same load of the machine.
     registry.setStartupFinished(nullptr);
     if (!bridge::startCommandThread(registry)) return 1;
     Sleep(200);
-    long first = builtIn.pulses.load();
-    double start = now();
-    Sleep(DWORD(seconds) * 1000);
-    const double pulseRate = (builtIn.pulses.load() - first) / (now() - start);
-    registry.stopCommandThread();
-
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     long waits = 0;
-    start = now();
-    while (now() - start < seconds) {
-        WaitForSingleObject(never, bridge::CommandThread::kPulseIntervalMs);
-        ++waits;
-    }
-    const double waitRate = waits / (now() - start);
+    double waitRate = 0;
+    const long first = builtIn.pulses.load();
+    const double start = now();
+    std::thread bare([&] {
+        const double from = now();
+        while (now() - from < seconds) {
+            WaitForSingleObject(never, bridge::CommandThread::kPulseIntervalMs);
+            ++waits;
+        }
+        waitRate = waits / (now() - from);
+    });
+    Sleep(DWORD(seconds) * 1000);
+    const double pulseRate = (builtIn.pulses.load() - first) / (now() - start);
+    bare.join();
+    registry.stopCommandThread();
     CloseHandle(never);
     std::printf("pulses per second after start-up: %6.2f\n", pulseRate);
     std::printf("bare 40 ms waits per second:      %6.2f\n", waitRate);
