@@ -8,6 +8,8 @@
 #   screenshot.png      the screen while the application ran
 #   player-trace.txt    every operation the stand-in player received, one line each
 #   as3-sample.exe      the ActionScript 3 sample (examples/as3) packed beside it
+#   project/            the sample project as packed: with the sample extension (sample.vyd) and
+#                       a main movie whose script calls it (examples/extension/demo.script)
 # Exits with the application's exit code (0 when all went well).
 set -euo pipefail
 
@@ -29,6 +31,8 @@ leaves build/demo/sample.exe, build/demo/splash.png (the splash window, before t
 the project has a splash), build/demo/screenshot.png and build/demo/player-trace.txt. The
 ActionScript 3 sample (examples/as3, its movie built by Haxe) is packed beside it as
 build/demo/as3-sample.exe.
+The default project is packed with the sample extension (examples/extension, sample.vyd), and
+its main movie calls it; what the movie logged is printed at the end.
 The main form is found by its caption (\$VYN_DEMO_TITLE, default "Sample Application").
 The Wine prefix is \$VYN_DEMO_PREFIX (default build/demo-wineprefix).
 EOF
@@ -43,12 +47,31 @@ say "building the runtime and vynpack in $build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset win64 -B "$build" >/dev/null
 fi
-cmake --build "$build" -j2 --target vynrt vynpack vyn_as3_sample >/dev/null
+cmake --build "$build" -j2 --target vynrt vynpack vyn_as3_sample vyn_sample_extension >/dev/null
 runtime=$build/src/app/vynrt.exe
 vynpack=$build/tools/vynpack/vynpack.exe
 
 mkdir -p "$out"
 rm -f "$out/sample.exe" "$out/as3-sample.exe" "$out/splash.png" "$out/screenshot.png" "$out/player-trace.txt"
+
+if [ -z "${1:-}" ]; then
+  # The sample project with the sample extension packed, and a main movie that calls it.
+  staged=$out/project
+  say "staging the sample project with the sample extension in $staged"
+  rm -rf "$staged"
+  mkdir -p "$staged"
+  cp -r "$root/examples/sample/assets" "$staged/"
+  cp "$build/examples/extension/sample.vyd" "$staged/sample.vyd"
+  python3 "$root/tools/mkswf/mkswf.py" -o "$staged/assets/main.swf" --input "$root/examples/sample/assets/main.swf" \
+    --script "$root/examples/extension/demo.script"
+  python3 - "$root/examples/sample/project.json" "$staged/project.json" <<'EOF'
+import json, sys
+project = json.load(open(sys.argv[1]))
+project["pluginImages"] = ["sample.vyd"]
+json.dump(project, open(sys.argv[2], "w"), indent=2)
+EOF
+  project=$staged/project.json
+fi
 
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
@@ -143,6 +166,15 @@ fi
 app_pid=
 
 say "exit code $code"
+if grep -q 'ScriptLog' "$out/player-trace.txt" 2>/dev/null; then
+  say "what the main movie logged:"
+  grep -F 'ScriptLog' "$out/player-trace.txt" | sed 's/^.*ScriptLog\t/  /' || true
+fi
+if grep -q 'ScriptFail' "$out/player-trace.txt" 2>/dev/null; then
+  say "a movie script failed:"
+  grep -F 'ScriptFail' "$out/player-trace.txt" || true
+  [ "$code" -ne 0 ] || code=1
+fi
 if [ -f "$out/splash.png" ]; then say "splash:       build/demo/splash.png"; fi
 say "screenshot:   build/demo/screenshot.png"
 say "player trace: build/demo/player-trace.txt ($(wc -l <"$out/player-trace.txt" 2>/dev/null || echo 0) lines)"

@@ -3,12 +3,14 @@
 #include "app/password_dialog.h"
 #include "app/payload_search.h"
 #include "app/platform_services_win32.h"
+#include "app_modules/extension_system.h"
 #include "bridge/bridge_trace.h"
 #include "bridge/command_executor.h"
 #include "bridge/protocol.h"
 #include "bridge/win32/command_thread.h"
 #include "forms/movie_rules.h"
 #include "modules/builtin_modules.h"
+#include "modules/extension_loader.h"
 #include "modules/module_registry.h"
 #include "resources/resource_ids.h"
 #include "util/shell.h"
@@ -87,7 +89,12 @@ bool Application::runStartupSteps() {
 }
 
 // The payload behind our own image, else the companion file in the current directory.
-bool Application::readPayload() { return findPayload(modulePath(), currentDirectory_, settings_); }
+bool Application::readPayload() {
+    PayloadSource source = PayloadSource::Executable;
+    if (!findPayload(modulePath(), currentDirectory_, settings_, &source)) return false;
+    if (source == PayloadSource::CompanionFile) companionFolder_ = currentDirectory_;
+    return true;
+}
 
 void Application::takeModesFromSettings() {
     screensaverMode_ = settings_.applicationMode == payload::kApplicationModeScreensaver;
@@ -113,15 +120,27 @@ bool Application::passwordAccepted() {
     return checkPassword(instance_, payload::toWide(settings_.applicationTitle), payload::toWide(settings_.password));
 }
 
-// The extension libraries of the project are written into the workspace here once the extension
-// loader exists; a project without them has nothing to write.
-bool Application::writeExtensionImages() { return true; }
+// The extension libraries the package carries, as 0.vyd, 1.vyd, ... in the workspace.
+bool Application::writeExtensionImages() {
+    std::vector<std::wstring> written;
+    const bool complete = vyn::writeExtensionImages(settings_.pluginImages, workspace_.path(), written);
+    for (const std::wstring& path : written) workspace_.addFile(path);
+    return complete;
+}
 
-// Loads the extension libraries of the workspace (failing that, of the current directory) and
-// starts the command thread that pulses the modules. Until the extension loader exists there is
-// nothing to load, and the thread is started once; a thread that cannot be created leaves the
-// modules without pulses, which does not stop the application.
-void Application::loadExtensionsAndStartCommandThread() { bridge::startCommandThread(registry_); }
+// Loads the libraries written into the workspace. Only a runtime started from a companion payload
+// file (a project under development) falls back to the libraries in that file's folder: a
+// packaged executable never loads a library that merely lies beside it or in its current
+// directory, folders where anyone may have put one. The command thread runs only when a library
+// is loaded, since the built-in modules have nothing to do in a pulse; one that cannot be created
+// leaves the modules without pulses, which does not stop the application.
+void Application::loadExtensionsAndStartCommandThread() {
+    modules::Win32ExtensionSystem system;
+    if (!loadExtensionDirectory(registry_, system, workspace_.path()) && !companionFolder_.empty())
+        loadExtensionDirectory(registry_, system, companionFolder_);
+    if (registry_.extensionLibraryCount() > 0 && !bridge::startCommandThread(registry_))
+        system.debugOutput(L"vyn: the command thread cannot be started: no module is pulsed\n");
+}
 
 void Application::createMenus() { menus_.create(); }
 

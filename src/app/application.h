@@ -205,6 +205,8 @@ private:
     bool comInitialised_ = false;
     HINSTANCE instance_ = nullptr;
     std::wstring currentDirectory_;
+    // The folder of the companion payload file when start-up read the payload from one, else empty.
+    std::wstring companionFolder_;
     payload::ProjectSettings settings_;
     std::wstring title_;
     util::Workspace workspace_;

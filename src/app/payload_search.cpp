@@ -12,13 +12,18 @@ std::wstring companionFilePath(const std::wstring& directory) {
 }
 
 bool findPayload(const std::wstring& modulePath, const std::wstring& currentDirectory,
-                 payload::ProjectSettings& settings) {
+                 payload::ProjectSettings& settings, PayloadSource* source) {
     // The embedded files and plug-in images stay in the package until they are written out, so
     // opening a package costs the same whatever it carries.
     constexpr auto kLeftInPackage = payload::EntryStorage::LeftInPackage;
-    if (!modulePath.empty() && payload::readPayload(payload::fromWide(modulePath), settings, kLeftInPackage))
+    if (!modulePath.empty() && payload::readPayload(payload::fromWide(modulePath), settings, kLeftInPackage)) {
+        if (source) *source = PayloadSource::Executable;
         return true;
-    return payload::readPayload(payload::fromWide(companionFilePath(currentDirectory)), settings, kLeftInPackage);
+    }
+    if (!payload::readPayload(payload::fromWide(companionFilePath(currentDirectory)), settings, kLeftInPackage))
+        return false;
+    if (source) *source = PayloadSource::CompanionFile;
+    return true;
 }
 
 }  // namespace vyn::app

@@ -12,9 +12,15 @@ namespace vyn::app {
 // one).
 std::wstring companionFilePath(const std::wstring& directory);
 
-// Reads the settings from modulePath, else from the companion file in currentDirectory. False
-// when neither holds a readable payload.
+// Where the payload was found.
+enum class PayloadSource {
+    Executable,     // behind the running executable's own image: a packaged application
+    CompanionFile,  // in the companion file: the runtime started beside a project under development
+};
+
+// Reads the settings from modulePath, else from the companion file in currentDirectory, and says
+// which in `source` (when given). False when neither holds a readable payload.
 bool findPayload(const std::wstring& modulePath, const std::wstring& currentDirectory,
-                 payload::ProjectSettings& settings);
+                 payload::ProjectSettings& settings, PayloadSource* source = nullptr);
 
 }  // namespace vyn::app

@@ -89,6 +89,12 @@ void ModuleRegistry::addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder>
     if (library) libraries_.push_back(std::move(library));
 }
 
+void ModuleRegistry::releaseExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library) {
+    if (!library) return;
+    for (RuntimeModule* module : library->instances()) removeModule(module);
+    if (commandThread_ && startupFinished()) librariesKeptForTheProcess().push_back(std::move(library));
+}
+
 void ModuleRegistry::setCommandThread(std::unique_ptr<CommandThreadControl> thread) {
     stopCommandThread();
     commandThread_ = std::move(thread);
@@ -114,6 +120,7 @@ void ModuleRegistry::shutdownModules() {
     }
     for (auto& library : libraries_) {
         if (!library) continue;
+        for (RuntimeModule* module : library->instances()) removeModule(module);
         for (RuntimeModule* module : library->instances())
             if (module != nullptr) module->clearMethods();
         library.reset();

@@ -88,6 +88,10 @@ public:
 
     // Appends a loaded library; the registry owns it from now on. A null library is ignored.
     void addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library);
+    // Lets go of a library that is not (or no longer) wanted: its modules leave the table, then it
+    // is released, unless the command thread may be pulsing right now, when it stays loaded for
+    // the process's life instead (a pass may already hold one of its modules).
+    void releaseExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library);
     size_t extensionLibraryCount() const { return libraries_.size(); }
 
     // Keeps the running command thread; a thread kept before is stopped first.
@@ -104,11 +108,12 @@ public:
     bool startupFinished() const { return startupFinished_.load(std::memory_order_acquire); }
     void* displayModeService() const { return displayModeService_; }
 
-    // Stops the command thread, clears the methods of every extension module library by library
-    // in load order and releases each library, then empties the library list, the module table
-    // and the form table. When the command thread does not stop, the libraries are neither
-    // cleared nor released but stay loaded for the process's life: the thread may still be in
-    // their code. Running it again finds nothing to do.
+    // Stops the command thread, then library by library in load order takes its modules out of
+    // the table, clears their methods and releases the library; then empties the library list,
+    // the module table and the form table. When the command thread does not stop, the libraries
+    // are neither cleared nor released but stay loaded for the process's life (the thread may
+    // still be in their code); their modules leave the table all the same. Running it again finds
+    // nothing to do.
     void shutdownModules();
 
 private:
