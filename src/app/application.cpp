@@ -138,7 +138,10 @@ void Application::loadExtensionsAndStartCommandThread() {
     modules::Win32ExtensionSystem system;
     if (!loadExtensionDirectory(registry_, system, workspace_.path()) && !companionFolder_.empty())
         loadExtensionDirectory(registry_, system, companionFolder_);
-    if (registry_.extensionLibraryCount() > 0 && !bridge::startCommandThread(registry_))
+    // The built-in modules come later and have nothing to pulse: the thread runs only for modules
+    // already in the table, those of extension libraries and of in-process code that stands in
+    // for one.
+    if (!registry_.modules().empty() && !bridge::startCommandThread(registry_))
         system.debugOutput(L"vyn: the command thread cannot be started: no module is pulsed\n");
 }
 

@@ -142,6 +142,9 @@ bool DesktopItems::setHidden(UINT item, bool hidden) {
     for (HWND window : found->windows)
         if (IsWindow(window)) showWindow(window);
     items_.erase(found);
+    // A shell may show the children of a window it shows (the start button with its taskbar):
+    // what stays hidden is hidden again at once rather than on the next round.
+    reapply();
     return true;
 }
 

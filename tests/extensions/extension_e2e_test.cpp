@@ -236,7 +236,7 @@ TEST_F(ExtensionApp, ALibraryInPlainCAnswersCommandsAndActsOnItsForm) {
     EXPECT_EQ(logged(seen, "visible"), std::optional<std::string>("true"));
     EXPECT_EQ(logged(seen, "variable"), std::optional<std::string>("\"hello\""));
     EXPECT_EQ(GetWindowLongW(main, GWL_STYLE) & WS_MAXIMIZEBOX, 0) << "the flag 0 took the button away";
-    close(app);
+    close(app, "Title from C");
 }
 
 // ----- Where libraries are looked for --------------------------------------------------------

@@ -221,7 +221,8 @@ TEST_F(LockLibrary, TheTaskbarAndItsStartButtonAreHiddenAndShownAgain) {
     EXPECT_TRUE(pumpUntil([&] { return !visibleStyle(button); }));
     ASSERT_TRUE(lock_.wlDisableItem(VYN_LOCK_ITEM_TASKBAR, FALSE));
     EXPECT_TRUE(pumpUntil([&] { return IsWindowVisible(bar); }));
-    EXPECT_FALSE(IsWindowVisible(button));
+    // The shell may show the button with its bar; the library hides it again within its round.
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindowVisible(button); }, 3000)) << "the start button stays hidden";
     ASSERT_TRUE(lock_.wlDisableItem(VYN_LOCK_ITEM_START_BUTTON, FALSE));
     EXPECT_TRUE(pumpUntil([&] { return IsWindowVisible(button); }));
     EXPECT_FALSE(lock_.wlIsItemDisabled(VYN_LOCK_ITEM_START_BUTTON));
