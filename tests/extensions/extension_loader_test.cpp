@@ -31,7 +31,7 @@ using Log = std::vector<std::wstring>;
 // ----- A library of this test ------------------------------------------------------------------
 
 // What one library exports: any of the three entry points, as plain function pointers.
-struct LibrarySpec {
+struct LibraryExports {
     GetNumPluginsFunction count = nullptr;
     GetPluginInstanceFunction instance = nullptr;
     VynGetPluginTablesFunction tables = nullptr;
@@ -39,30 +39,30 @@ struct LibrarySpec {
 
 class FakeLibrary : public LoadedLibrary {
 public:
-    FakeLibrary(std::wstring path, LibrarySpec spec, Log& log, std::function<void()> onRelease)
-        : path_(std::move(path)), spec_(spec), log_(log), onRelease_(std::move(onRelease)) {}
+    FakeLibrary(std::wstring path, LibraryExports exports, Log& log, std::function<void()> onRelease)
+        : path_(std::move(path)), exports_(exports), log_(log), onRelease_(std::move(onRelease)) {}
     ~FakeLibrary() override {
         if (onRelease_) onRelease_();
         log_.push_back(L"release " + path_);
     }
     void* symbol(const char* name) const override {
         log_.push_back(L"lookup " + std::wstring(name, name + std::strlen(name)));
-        if (std::strcmp(name, kGetNumPluginsExport) == 0) return reinterpret_cast<void*>(spec_.count);
-        if (std::strcmp(name, kGetPluginInstanceExport) == 0) return reinterpret_cast<void*>(spec_.instance);
-        if (std::strcmp(name, VYN_C_EXPORT_NAME) == 0) return reinterpret_cast<void*>(spec_.tables);
+        if (std::strcmp(name, kGetNumPluginsExport) == 0) return reinterpret_cast<void*>(exports_.count);
+        if (std::strcmp(name, kGetPluginInstanceExport) == 0) return reinterpret_cast<void*>(exports_.instance);
+        if (std::strcmp(name, VYN_C_EXPORT_NAME) == 0) return reinterpret_cast<void*>(exports_.tables);
         return nullptr;
     }
 
 private:
     std::wstring path_;
-    LibrarySpec spec_;
+    LibraryExports exports_;
     Log& log_;
     std::function<void()> onRelease_;
 };
 
 class FakeSystem : public ExtensionSystem {
 public:
-    std::map<std::wstring, LibrarySpec> libraries;            // by full path
+    std::map<std::wstring, LibraryExports> libraries;            // by full path
     std::map<std::wstring, std::vector<std::wstring>> listings;  // by directory
     Log log;      // lookups and releases
     Log debug;    // the debug output
@@ -105,8 +105,8 @@ std::vector<RuntimeModule*> gOtherInstances;
 int32_t VYN_EXTENSION_CALL otherCount() { return static_cast<int32_t>(gOtherInstances.size()); }
 RuntimeModule* VYN_EXTENSION_CALL otherInstance(int32_t index) { return gOtherInstances.at(static_cast<size_t>(index)); }
 
-const LibrarySpec kCppLibrary{testCount, testInstance, nullptr};
-const LibrarySpec kOtherLibrary{otherCount, otherInstance, nullptr};
+const LibraryExports kCppLibrary{testCount, testInstance, nullptr};
+const LibraryExports kOtherLibrary{otherCount, otherInstance, nullptr};
 
 class ExtensionLoading : public ::testing::Test {
 protected:
@@ -165,7 +165,7 @@ TEST_F(ExtensionLoading, InstanceCountsBelowOneOfferNothingAndMinusOneRefuses) {
         FakeSystem fake;
         gCount = c.count;
         // No GetPluginInstance: a library without instances needs none.
-        fake.libraries[L"C:\\w\\0.vyd"] = LibrarySpec{testCount, nullptr, nullptr};
+        fake.libraries[L"C:\\w\\0.vyd"] = LibraryExports{testCount, nullptr, nullptr};
         EXPECT_EQ(loadExtensionLibrary(local, fake, L"C:\\w\\0.vyd"), c.loads);
         EXPECT_EQ(local.extensionLibraryCount(), c.loads ? 1u : 0u) << "an empty library stays loaded until shutdown";
         EXPECT_TRUE(local.modules().empty());
@@ -183,13 +183,13 @@ TEST_F(ExtensionLoading, ALibraryThatBreaksTheContractIsReleasedWithItsReason) {
     TestModule& zip = add(L"vyn.Extensions.Zip", {});
     const struct {
         const char* what;
-        LibrarySpec spec;
+        LibraryExports exports;
         int32_t count;
         std::vector<RuntimeModule*> instances;
         const wchar_t* reason;
     } cases[] = {
-        {"no exports at all", LibrarySpec{}, 1, {&zip}, L"exports neither GetNumPlugins nor GetPluginTables"},
-        {"instances without GetPluginInstance", LibrarySpec{testCount, nullptr, nullptr}, 1, {&zip},
+        {"no exports at all", LibraryExports{}, 1, {&zip}, L"exports neither GetNumPlugins nor GetPluginTables"},
+        {"instances without GetPluginInstance", LibraryExports{testCount, nullptr, nullptr}, 1, {&zip},
          L"does not export GetPluginInstance"},
         {"a null instance", kCppLibrary, 2, {&zip}, L"GetPluginInstance(1) gave no instance"},
     };
@@ -199,7 +199,7 @@ TEST_F(ExtensionLoading, ALibraryThatBreaksTheContractIsReleasedWithItsReason) {
         FakeSystem fake;
         gCount = c.count;
         gInstances = c.instances;
-        fake.libraries[L"C:\\w\\0.vyd"] = c.spec;
+        fake.libraries[L"C:\\w\\0.vyd"] = c.exports;
         EXPECT_FALSE(loadExtensionLibrary(local, fake, L"C:\\w\\0.vyd"));
         EXPECT_EQ(fake.log.back(), L"release C:\\w\\0.vyd");
         EXPECT_TRUE(local.modules().empty());
@@ -376,7 +376,7 @@ TEST(ExtensionImages, AreWrittenAsNumberedFilesInStoredOrder) {
 
 // ----- The C-level interface -------------------------------------------------------------------
 
-const LibrarySpec kCLibrary{nullptr, nullptr, c_tables_get};
+const LibraryExports kCLibrary{nullptr, nullptr, c_tables_get};
 
 class CInterface : public ExtensionLoading {
 protected:
@@ -481,7 +481,7 @@ TEST_F(CInterface, ALibraryWithBothKindsOfExportIsAskedThroughTheCInterface) {
     TestModule& cpp = add(L"vyn.Extensions.Cpp", {});
     gInstances = {&cpp};
     gCount = 1;
-    system.libraries[L"C:\\w\\both.vyd"] = LibrarySpec{testCount, testInstance, c_tables_get};
+    system.libraries[L"C:\\w\\both.vyd"] = LibraryExports{testCount, testInstance, c_tables_get};
     ASSERT_TRUE(load(L"C:\\w\\both.vyd"));
     EXPECT_NE(registry.findModule(L"vyn.Extensions.CFirst"), nullptr);
     EXPECT_EQ(registry.findModule(L"vyn.Extensions.Cpp"), nullptr);
