@@ -35,21 +35,25 @@ TEST(PayloadSearch, OwnImageFirstThenTheCompanionFile) {
     writePackage(exe, u"own payload");
     writePackage(bare, nullptr);
 
-    payload::ProjectSettings settings;
-    EXPECT_FALSE(findPayload(bare, dir, settings)) << "no marker and no companion";
-    EXPECT_FALSE(findPayload(L"", dir, settings));
+    {
+        // The settings keep the package they were read from open: they go before the folder does.
+        payload::ProjectSettings settings;
+        EXPECT_FALSE(findPayload(bare, dir, settings)) << "no marker and no companion";
+        EXPECT_FALSE(findPayload(L"", dir, settings));
 
-    writePackage(dir + L"\\~~~~,~t3.exe", u"companion payload");
-    ASSERT_TRUE(findPayload(exe, dir, settings));
-    EXPECT_EQ(settings.applicationTitle, u"own payload");
-    ASSERT_TRUE(findPayload(bare, dir, settings));
-    EXPECT_EQ(settings.applicationTitle, u"companion payload");
-    ASSERT_TRUE(findPayload(dir + L"\\missing.exe", dir + L"\\", settings)) << "a directory with its backslash";
-    EXPECT_EQ(settings.applicationTitle, u"companion payload");
+        writePackage(dir + L"\\~~~~,~t3.exe", u"companion payload");
+        ASSERT_TRUE(findPayload(exe, dir, settings));
+        EXPECT_EQ(settings.applicationTitle, u"own payload");
+        ASSERT_TRUE(findPayload(bare, dir, settings));
+        EXPECT_EQ(settings.applicationTitle, u"companion payload");
+        ASSERT_TRUE(findPayload(dir + L"\\missing.exe", dir + L"\\", settings)) << "a directory with its backslash";
+        EXPECT_EQ(settings.applicationTitle, u"companion payload");
+    }
 
     EXPECT_EQ(companionFilePath(L"C:\\"), L"C:\\~~~~,~t3.exe");
     EXPECT_EQ(companionFilePath(L"C:\\app"), L"C:\\app\\~~~~,~t3.exe");
     util::deleteTree(dir);
+    EXPECT_EQ(GetFileAttributesW(dir.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing of the test stays behind";
 }
 
 }  // namespace
