@@ -38,7 +38,12 @@ function(vyn_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  set(sources ${T_SOURCES})
+  if(WIN32)
+    # An unhandled exception ends a Windows test program at once, as a failure.
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/unhandled_exception_exit.cpp)
+  endif()
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   # The doubles, fixtures and drivers that tests of several components share.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
