@@ -12,6 +12,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 using namespace vyn::payload;
@@ -206,7 +208,16 @@ TEST(CompressedBlob, DecodesAndRefusesDamage) {
 class EmbeddedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(::testing::TempDir()) / ("vyn-files-" + std::to_string(std::rand()));
+        // Each test runs in a program of its own, several at once: the folder is named by the test
+        // and the process.
+#ifdef _WIN32
+        const unsigned long process = GetCurrentProcessId();
+#else
+        const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               ("vyn-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(process));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         for (const char* name : {"b.txt", "a.txt", "..", "../escape.txt", "sub\\x.txt", "C:evil.txt"}) {
