@@ -64,9 +64,9 @@ class FakeSystem : public ExtensionSystem {
 public:
     std::map<std::wstring, LibraryExports> libraries;            // by full path
     std::map<std::wstring, std::vector<std::wstring>> listings;  // by directory
-    Log log;      // lookups and releases
-    Log debug;    // the debug output
-    std::function<void()> onRelease;  // runs as each library is released, before it is gone
+    Log log;                                                     // lookups and releases
+    Log debug;                                                   // the debug output
+    std::function<void()> onRelease;                             // runs as each library is released, before it is gone
 
     std::unique_ptr<LoadedLibrary> loadLibrary(const std::wstring& path, std::wstring& failure) override {
         auto found = libraries.find(path);
