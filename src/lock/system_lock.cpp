@@ -161,6 +161,7 @@ void SystemLock::itemsChanged() {
     {
         Exclusive items(itemsGuard_);
         watcher_.publish(items_.hiddenWindows());
+        if (items_.anyHidden()) watcher_.standBy();
     }
     // The thread re-hides what the shell shows again; it runs while anything is locked.
     syncThread();
@@ -338,7 +339,10 @@ LRESULT CALLBACK SystemLock::mouseHook(int code, WPARAM wParam, LPARAM lParam) {
 
 void SystemLock::reapplyItems() {
     Exclusive items(itemsGuard_);
-    if (items_.reapply()) watcher_.publish(items_.hiddenWindows());
+    if (items_.reapply()) {
+        watcher_.publish(items_.hiddenWindows());
+        watcher_.standBy();
+    }
 }
 
 void SystemLock::report(UINT key, UINT modifiers) {
