@@ -349,6 +349,33 @@ TEST_F(LockLibrary, ItsWatcherStandsByUntilTheLockIsRestored) {
     EXPECT_TRUE(pumpUntil([&] { return IsWindowVisible(bar); }));
 }
 
+// The library's own thread serves the input hooks, which the system drops without a word when
+// they do not answer in time: it hides again what appears, but it starts no process. A watcher
+// that has ended is started again by the next call, on the caller's thread.
+TEST_F(LockLibrary, ItsHookThreadStartsNoWatcher) {
+    const NewChildren children;
+    ASSERT_TRUE(lock_.wlDisableItem(VYN_LOCK_ITEM_TASKBAR, TRUE));
+    const std::vector<DWORD> watchers = children.running();
+    ASSERT_EQ(watchers.size(), 1u);
+    HANDLE first = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, watchers.front());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(TerminateProcess(first, 1));
+    ASSERT_EQ(WaitForSingleObject(first, kWaitMs), WAIT_OBJECT_0);
+    CloseHandle(first);
+
+    // A taskbar appears (a screen was added): the thread hides it on its next round.
+    ExtraTaskbar added(true);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindowVisible(added.get()); }, 3000)) << "hidden by the library's thread";
+    // Calls that return once the thread has handled what came before them: the round that hid
+    // the new taskbar is over.
+    ASSERT_TRUE(lock_.wlDisableKey(nullptr, VK_F23, 0, TRUE));
+    ASSERT_TRUE(lock_.wlDisableKey(nullptr, VK_F23, 0, FALSE));
+    EXPECT_TRUE(children.running().empty()) << "the thread that serves the hooks started a watcher";
+
+    ASSERT_TRUE(lock_.wlDisableItem(VYN_LOCK_ITEM_START_BUTTON, TRUE));
+    EXPECT_EQ(children.running().size(), 1u) << "started again by the next call";
+}
+
 std::wstring rundll32() {
     wchar_t folder[MAX_PATH] = {};
     GetSystemDirectoryW(folder, MAX_PATH);
