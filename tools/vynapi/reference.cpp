@@ -10,6 +10,7 @@
 #include "bridge/movie_delivery.h"
 #include "modules/script_interface.h"
 #include "payload/text.h"
+#include "util/json_text.h"
 
 namespace vyn::apidoc {
 
@@ -309,6 +310,35 @@ bool writes(const DescriptorProperty& property) {
 
 // ----- The JSON ------------------------------------------------------------------------------
 
+// The document, laid out as nlohmann's dump(2) lays it out, with its texts written by the
+// project's one writer of JSON strings.
+void writeJson(const ordered_json& value, int indent, std::string& out) {
+    const std::string inner(static_cast<size_t>(indent) + 2, ' ');
+    if (value.is_string()) {
+        out += util::jsonString(value.get_ref<const std::string&>());
+    } else if (value.is_object() && !value.empty()) {
+        out += "{\n";
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            out += (first ? "" : ",\n") + inner + util::jsonString(key) + ": ";
+            writeJson(member, indent + 2, out);
+            first = false;
+        }
+        out += "\n" + std::string(static_cast<size_t>(indent), ' ') + "}";
+    } else if (value.is_array() && !value.empty()) {
+        out += "[\n";
+        bool first = true;
+        for (const ordered_json& element : value) {
+            out += (first ? "" : ",\n") + inner;
+            writeJson(element, indent + 2, out);
+            first = false;
+        }
+        out += "\n" + std::string(static_cast<size_t>(indent), ' ') + "]";
+    } else {
+        out += value.dump();  // a number, true, false, null, {} or []: no text inside
+    }
+}
+
 ordered_json methodJson(const api::Method& method) {
     ordered_json arguments = ordered_json::array();
     for (const api::Argument& argument : method.arguments)
@@ -419,7 +449,9 @@ std::string jsonFile() {
         {"invoke", "the movie's ExternalInterface callback of the function's own name gets one string per argument"}};
     root["classes"] = classes;
     root["extensionEntry"] = "Extensions.<name>";
-    return root.dump(2) + "\n";
+    std::string out;
+    writeJson(root, 0, out);
+    return out + "\n";
 }
 
 // ----- The pages ---------------------------------------------------------------------------------
