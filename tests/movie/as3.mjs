@@ -152,12 +152,11 @@ async function playLibraryTest(session, args, host) {
   record("wire", "ASYNC ran later, as an ordinary call",
     order.indexOf('vyn.Application.settitle <{tarn}>"later"') > order.indexOf('vyn.Extensions.Echo.args <{tarn}>"after the ASYNC calls"'),
     JSON.stringify(order.slice(-4)));
-  equal("wire", "property write and read", state.calls.filter((c) => /Application\.(set|get)title$/.test(c.command))
-    .map((c) => [c.command, c.args[1]]).slice(1, 3),
-    [["vyn.Application.settitle", '<{tarn}>"by property"'], ["vyn.Application.gettitle", ""]]);
+  equal("wire", "property read, write and read", state.calls.filter((c) => /Application\.(set|get)title$/.test(c.command))
+    .map((c) => [c.command, c.args[1]]).slice(1, 4),
+    [["vyn.Application.gettitle", ""], ["vyn.Application.settitle", '<{tarn}>"by property"'], ["vyn.Application.gettitle", ""]]);
   equal("call", "titles the runtime set", host.titles, [TITLE, "by property", "later"]);
   equal("errors", "message boxes of the missing method and module", host.messages, [
-    { text: "Error: couldn't locate method 'gettitle' in runtime module: vyn.Application", caption: "RUNTIME ERROR" },
     { text: "Error: couldn't locate method 'noSuchMethod' in runtime module: vyn.Application", caption: "RUNTIME ERROR" },
     { text: "Error: couldn't locate runtime module: vyn.Nothing", caption: "RUNTIME ERROR" },
   ]);

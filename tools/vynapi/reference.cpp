@@ -299,15 +299,6 @@ ClassName classNameOf(const DescriptorClass& entry) {
     return {path, instance};
 }
 
-bool reads(const DescriptorProperty& property) {
-    const std::wstring access = property.access;
-    return access == L"get" || access == L"getset" || access == L"@getset";
-}
-bool writes(const DescriptorProperty& property) {
-    const std::wstring access = property.access;
-    return access == L"set" || access == L"getset" || access == L"@set" || access == L"@getset";
-}
-
 // ----- The JSON ------------------------------------------------------------------------------
 
 // The document, laid out as nlohmann's dump(2) lays it out, with its texts written by the
@@ -407,8 +398,8 @@ ordered_json classJson(const DescriptorClass& entry) {
             {"name", utf8(property.name)}, {"type", utf8(property.type)}, {"access", utf8(property.access)}};
         row["value"] = property.source == ValueSource::Literal ? ordered_json(utf8(property.value)) : ordered_json();
         row["computed"] = computedName(property.source) ? ordered_json(computedName(property.source)) : ordered_json();
-        row["getter"] = reads(property) ? ordered_json("get" + utf8(property.name)) : ordered_json();
-        row["setter"] = writes(property) ? ordered_json("set" + utf8(property.name)) : ordered_json();
+        row["getter"] = bridge::readThroughGetter(property) ? ordered_json("get" + utf8(property.name)) : ordered_json();
+        row["setter"] = bridge::writtenThroughSetter(property) ? ordered_json("set" + utf8(property.name)) : ordered_json();
         row["constructorParameter"] = !access.empty() && access[0] == L'@';
         properties.push_back(row);
     }
@@ -714,7 +705,7 @@ std::string classesPage() {
         for (const DescriptorProperty& property : entry.properties) {
             std::string methods;
             for (bool write : {false, true}) {
-                if (write ? !writes(property) : !reads(property)) continue;
+                if (write ? !bridge::writtenThroughSetter(property) : !bridge::readThroughGetter(property)) continue;
                 const std::string accessor = (write ? "set" : "get") + utf8(property.name);
                 const bool missing =
                     module && !api::findMethod(*module, std::wstring(accessor.begin(), accessor.end()).c_str());

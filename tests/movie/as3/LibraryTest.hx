@@ -109,10 +109,11 @@ class LibraryTest {
 		same("call", "typed command entry", Vyn.command("vyn.Extensions.Echo.args", ["z"]), ["z"]);
 		same("call", "handshake command with SYNC answers text", v.initppsv(Vyn.SYNC), "invalid");
 		same("call", "a plain-text answer through the typed declaration", vyn.Application.getpath(), "C:\\Apps\\demo.exe");
-		// A getset property writes through set + name and reads through get + name, which the
-		// Application module does not have: the runtime's message and no value.
+		// A getset property writes through set + name and reads through get + name.
+		same("call", "reading a property: the title so far", v.Application.title, TITLE);
 		v.Application.title = "by property";
-		same("call", "reading a property the module cannot answer", v.Application.title, null);
+		same("call", "reading a property after writing it", v.Application.title, "by property");
+		same("call", "the typed getter", vyn.Application.gettitle(), "by property");
 	}
 
 	public static inline var TITLE = "New, \"t\" & co <b> 1 > 0 \\ end \u00e9\u{1F600}";

@@ -124,15 +124,19 @@ struct Forms {
 };
 
 // vyn.Application for a page: the methods of the runtime's module that a movie test needs, with
-// the same names and answers (settitle, getFormNames, createForm, getpath), and exitWithCode,
-// which is only written out. Like the runtime's module it has no gettitle.
+// the same names and answers (settitle and gettitle, getFormNames, createForm, getpath), and
+// exitWithCode, which is only written out.
 class FakeApplication : public vyn::RuntimeModule {
 public:
     explicit FakeApplication(Forms& forms) : RuntimeModule(L"tests", L"1.0.0", L"vyn.Application"), forms_(forms) {}
     bool registerMethods() override {
-        addMethod(new SimpleMethod(listed(L"vyn.Application", L"settitle"), [](FormInterface&, const Arguments& a) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"settitle"), [this](FormInterface&, const Arguments& a) {
+            title_ = a[0];
             emit({{"title", utf8(a[0])}});
             return std::wstring();
+        }));
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"gettitle"), [this](FormInterface&, const Arguments&) {
+            return L"\"" + title_ + L"\"";
         }));
         addMethod(new SimpleMethod(listed(L"vyn.Application", L"getFormNames"), [this](FormInterface&, const Arguments&) {
             std::wstring names;
@@ -158,6 +162,7 @@ public:
 
 private:
     Forms& forms_;
+    std::wstring title_ = L"Demo";  // the project's title until settitle
 };
 
 // Both calls of an event, in the event's order.
