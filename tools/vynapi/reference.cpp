@@ -197,9 +197,9 @@ const char* transportWords(Transport transport) {
 }
 
 // How a call reaches a movie of a kind, the second way included where there is one.
-std::string deliveryWords(const std::wstring& function, bool flash9) {
+std::string deliveryWords(const std::wstring& function, bool flash9, bool recordsThroughCallback) {
     std::string words = transportWords(bridge::deliveryTransport(function, flash9));
-    if (bridge::alsoThroughEventCallback(function, flash9))
+    if (bridge::alsoThroughEventCallback(function, flash9, recordsThroughCallback))
         words += std::string(", and also ") + transportWords(Transport::EventCallback) +
                  " with one text, the function's name and the record's parts joined by `!}}v{}!`: an ActionScript 3 "
                  "movie cannot read the variable, and its library makes the record into an event object for "
@@ -348,15 +348,18 @@ ordered_json methodJson(const api::Method& method) {
 }
 
 // The second way a call also reaches a movie, if any.
-ordered_json alsoJson(const std::wstring& function, bool flash9) {
-    if (!bridge::alsoThroughEventCallback(function, flash9)) return nullptr;
+ordered_json alsoJson(const std::wstring& function, bool flash9, bool recordsThroughCallback) {
+    if (!bridge::alsoThroughEventCallback(function, flash9, recordsThroughCallback)) return nullptr;
     return transportName(Transport::EventCallback);
 }
 
 ordered_json deliveryJson(const std::wstring& function) {
     return {{"bridged", transportName(bridge::deliveryTransport(function, false))},
             {"flash9", transportName(bridge::deliveryTransport(function, true))},
-            {"also", {{"bridged", alsoJson(function, false)}, {"flash9", alsoJson(function, true)}}}};
+            {"also",
+             {{"bridged", alsoJson(function, false, false)},
+              {"flash9", alsoJson(function, true, false)},
+              {"flash9Records", alsoJson(function, true, true)}}}};
 }
 
 ordered_json eventJson(const api::Event& event) {
@@ -519,7 +522,8 @@ std::string indexPage() {
         "                \"recordFields\": [ { \"name\", \"kind\", \"constant\": text | null, \"text\" } ],\n"
         "                \"delivery\": { \"handler\" | \"record\": { \"bridged\": transport, \"flash9\": transport,\n"
         "                                 \"also\": { \"bridged\": transport | null,\n"
-        "                                           \"flash9\": transport | null } } } } ],\n"
+        "                                           \"flash9\": transport | null,\n"
+        "                                           \"flash9Records\": transport | null } } } } ],\n"
         "  \"transports\": { \"callVariable\" | \"eventCallback\" | \"invoke\": what it is },\n"
         "  \"classes\": [ { \"path\": \"Application.Timer\", \"entry\": the descriptor's own spelling (\"@Forms\"),\n"
         "                 \"instance\": bool, \"form\": \"long\" | \"short\",\n"
@@ -536,7 +540,8 @@ std::string indexPage() {
         "Kinds of arguments and fields: `text`, `integer`, `boolean`, `list`, `any`. Kinds of answers:\n"
         "`none`, `boolean`, `string` (quoted text), `plainText`, `list`. A `bridged` movie is one the\n"
         "runtime plays inside its bridge movie (movies older than Flash 9); a `flash9` movie is one that\n"
-        "has sent `vyn.flash9ready`. Classes are listed in the order of the descriptor text, whose entries\n"
+        "has sent `vyn.flash9ready`, and a `flash9Records` movie one whose `vyn.flash9ready` carried the\n"
+        "argument `eventRecords`, as the ActionScript 3 library's does. Classes are listed in the order of the descriptor text, whose entries\n"
         "for extension modules (`extensionEntry`, one per module named `vyn.Extensions.<name>`) follow the\n"
         "first class. Fields are only ever added to this shape; `format` grows when one changes meaning.\n";
     return out;
@@ -606,8 +611,15 @@ std::string eventsPage() {
            ": the bridge calls the function of the root timeline, or the global one | " +
            transportWords(bridge::deliveryTransport(anyHandler, true)) +
            " with one text: the function's name and the arguments, joined by `!}}v{}!` |\n";
-    out += std::string("| record call | ") + deliveryWords(bridge::kDispatchEventFunction, false) + " | " +
-           deliveryWords(bridge::kDispatchEventFunction, true) + " |\n";
+    out += std::string("| record call | ") + deliveryWords(bridge::kDispatchEventFunction, false, false) + " | " +
+           deliveryWords(bridge::kDispatchEventFunction, true, false) + " |\n";
+    out += std::string(
+               "\n"
+               "A movie whose `vyn.flash9ready` carries the argument `eventRecords` (the ActionScript 3 library\n"
+               "sends it) gets the record call as ") +
+           deliveryWords(bridge::kDispatchEventFunction, true, true) +
+           ". A movie that does not ask never gets a record through its callback, which may know only\n"
+           "handler names.\n";
     out +=
         "\n"
         "The handler arguments travel as one text joined by the event's delimiter, and arrive as\n"

@@ -49,8 +49,8 @@ class Vyn {
 
 	/**
 		Performs the handshake once: "vyn.hasEI", "vyn.initialise" (the classes), "vyn.initforms"
-		(`vyn.Forms` and `thisForm`), then "vyn.flash9ready", after which the runtime sends this
-		movie its events. `ready` is called before `start` returns, with true when the runtime
+		(`vyn.Forms` and `thisForm`), then "vyn.flash9ready" asking for the event records, after
+		which the runtime sends this movie its events. `ready` is called before `start` returns, with true when the runtime
 		answered and false when there is none (the movie plays on without it).
 
 		`handlers` is the object whose methods the runtime calls by name (`onFormResize` with
@@ -85,7 +85,8 @@ class Vyn {
 		root.__setMember("formid", formId);
 		buildClasses(command("vyn.initialise", [SYNC]));
 		loadForms();
-		command("vyn.flash9ready", [SYNC]);
+		// The records come through the callback only when asked for: the listeners need them.
+		command("vyn.flash9ready", [Wire.EVENT_RECORDS, SYNC]);
 		return true;
 	}
 
