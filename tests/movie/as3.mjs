@@ -183,16 +183,24 @@ async function playLibraryTest(session, args, host) {
   record("page", "no player errors", consoleErrors.length === 0, consoleErrors.join(" | "));
 }
 
-async function playWithoutRuntime(session, args) {
-  const { page, consoleErrors } = await openPage(session, args.movie, "none", null);
+// The test movie in a page without a runtime: in mode "none" nothing in the page answers, in
+// mode "silent" the page answers nothing but records what was asked, which must be the first
+// question of the handshake alone.
+async function playWithoutRuntime(session, args, mode) {
+  const { page, consoleErrors } = await openPage(session, args.movie, mode, null);
   try {
     await waitForMark(page, "checksDone");
   } catch {
-    await failWithState(page, "the test movie did not finish without a runtime", consoleErrors, null);
+    await failWithState(page, `the test movie did not finish without a runtime (${mode})`, consoleErrors, null);
   }
   const state = await pageState(page);
   await page.close();
-  for (const c of state.checks) record(c.group === "none" ? "no runtime" : c.group, c.name, c.ok, c.detail);
+  const group = `no runtime (${mode})`;
+  for (const c of state.checks) record(c.group === "none" ? group : c.group, c.name, c.ok, c.detail);
+  if (mode === "silent")
+    equal(group, "nothing asked after vyn.hasEI", state.calls.map((c) => [c.command, ...c.args]), [["vyn.hasEI", null]]);
+  equal(group, "no listener ran", state.events, []);
+  record(group, "no player errors", consoleErrors.length === 0, consoleErrors.join(" | "));
 }
 
 // The sample application in the main form (form 0) of a runtime of its own: its calls, and what
@@ -297,7 +305,8 @@ async function main() {
       "/host/": (req, res) => hostRoute(currentHost)(req, res),
     });
     await playLibraryTest(session, args, host);
-    await playWithoutRuntime(session, args);
+    await playWithoutRuntime(session, args, "none");
+    await playWithoutRuntime(session, args, "silent");
     if (args.sample) await playSample(session, args);
     if (args.plain) await playPlainMovie(session, args);
     record("host", "the runtime host understood every line", host.errors.length === 0, host.errors.join(" | "));

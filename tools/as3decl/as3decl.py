@@ -10,7 +10,9 @@ method or a wrong argument fails when a movie is compiled:
     vyn.Events.FormResize                      // event type names, for addEventListener
 
 Haxe packages are lower case, so a module inside another (vyn.Application.Timer) is a class of
-its own (vyn.ApplicationTimer) reached through a static field of its parent's class.
+its own (vyn.ApplicationTimer) reached through a static field of its parent's class. It also
+writes vyn.Descriptor, the descriptor's fixed classes, which the library builds its namespace
+from when no runtime answers.
 
     python3 as3decl.py --api docs/api/vyn-api.json --out BUILD/src/as3/generated
 """
@@ -92,12 +94,14 @@ def method_text(method, module_name, static):
 
 def listener_text(path, static):
     prefix = "public static" if static else "public"
+    # The class object is made on first use, so that a listener added before Vyn.start is kept and
+    # one added without a runtime does nothing.
     return (
         doc(f"Listens for events whose records name the class {path} (vyn.Events has their types).", "\t")
         + f"\t{prefix} function addEventListener(type:String, listener:Dynamic):Void {{\n"
-        + f'\t\tVyn.classObject("{path}").addEventListener(type, listener);\n\t}}\n\n'
+        + f'\t\tVyn.eventTarget("{path}").addEventListener(type, listener);\n\t}}\n\n'
         + f"\t{prefix} function removeEventListener(type:String, listener:Dynamic):Void {{\n"
-        + f'\t\tVyn.classObject("{path}").removeEventListener(type, listener);\n\t}}\n'
+        + f'\t\tVyn.eventTarget("{path}").removeEventListener(type, listener);\n\t}}\n'
     )
 
 
@@ -156,6 +160,39 @@ def events_class(api):
     return text.rstrip("\n") + "\n}\n"
 
 
+def haxe_string(text):
+    """A Haxe string literal in double quotes (which never interpolate)."""
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\r", "\\r")
+    return '"' + escaped + '"'
+
+
+def descriptor_class(api):
+    """The fixed classes of the runtime's descriptor as one text in its own grammar, with the
+    values known only at run time left empty: what the library builds its namespace from when
+    no runtime answers."""
+    classes = api.get("classes")
+    if not isinstance(classes, list) or not classes:
+        raise Failure("no classes")
+    text = ""
+    for c in classes:
+        text += c["entry"]
+        if c["form"] == "long":
+            text += "<{!!z!!}>"
+            for p in c["properties"]:
+                text += "<{z}>".join([p["name"], p["type"], p["access"]])
+                if p["value"] is not None or p["computed"] is not None:
+                    text += "<{z}>" + (p["value"] or "")
+                text += "<{!z!}>"
+        text += "<{!z!!}>"
+    out = "package vyn;\n\n"
+    out += doc("The fixed classes of the runtime's descriptor, written from the runtime's own table: the\n"
+               "namespace of a movie that no runtime answers, whose commands then do nothing. Values the\n"
+               "runtime computes (its path, the screen's size, the system's folders) are empty here.", "")
+    out += "class Descriptor {\n"
+    out += f"\tpublic static inline var FIXED = {haxe_string(text)};\n"
+    return out + "}\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--api", required=True, help="the interface in JSON (docs/api/vyn-api.json)")
@@ -168,6 +205,7 @@ def main():
             raise Failure(f"format {api.get('format')!r}; this writer reads format 1")
         files = module_classes(api)
         files["Events"] = events_class(api)
+        files["Descriptor"] = descriptor_class(api)
     except (OSError, ValueError, KeyError, TypeError, Failure) as e:
         print(f"as3decl: {args.api}: {e}", file=sys.stderr)
         return 1

@@ -252,6 +252,24 @@ public:
     void pulse() override {}
 };
 
+// An instance class of the descriptor (@HTTP), served as a runtime module serves one: `create`
+// answers the new object's id, and `args`, like Echo's, answers the arguments it received, the
+// object's id first.
+class HttpModule : public vyn::RuntimeModule {
+public:
+    HttpModule() : RuntimeModule(L"tests", L"1.0.0", L"vyn.HTTP") {}
+    bool registerMethods() override {
+        addMethod(new EchoMethod(L"create", [](const Arguments&) { return std::wstring(L"3"); }));
+        addMethod(new EchoMethod(L"args", [](const Arguments& a) {
+            std::wstring list = L"[";
+            for (size_t i = 0; i < a.size(); ++i) list += (i ? L",\"" : L"\"") + a[i] + L"\"";
+            return list + L"]";
+        }));
+        return true;
+    }
+    void pulse() override {}
+};
+
 // Raises what the test asks for; false when the request names nothing known.
 bool control(const json& message, vyn::ModuleRegistry& registry, FakeTimer& timer) {
     const std::string what = message.value("control", "");
@@ -320,7 +338,8 @@ int main(int argc, char** argv) {
     FakeApplication application(forms);
     FakeTimer timer(registry);
     EchoModule echo;
-    for (vyn::RuntimeModule* module : std::vector<vyn::RuntimeModule*>{&application, &timer, &echo}) {
+    HttpModule http;
+    for (vyn::RuntimeModule* module : std::vector<vyn::RuntimeModule*>{&application, &timer, &echo, &http}) {
         module->registerMethods();
         registry.registerModule(module->name, module);
     }
