@@ -199,6 +199,12 @@ class LibraryTest {
 		same("reply", "empty reply is no value", echo.echo(""), null);
 		same("reply", "text with a quote", echo.echo("\"say \"hi\"\""), "say \"hi\"");
 		same("reply", "text with backslashes stays as sent", echo.echo("\"C:\\Apps\\\""), "C:\\Apps\\");
+		// A quote escaped by the module with a backslash keeps the backslash: modules leave
+		// their quotes as they are, and the runtime escapes them.
+		same("reply", "a backslash before a quote stays", echo.echo("\"say \\\"hi\\\"\""), "say \\\"hi\\\"");
+		// Numbers are the player's doubles: past 2^53 an integer is rounded; a text keeps it.
+		same("reply", "an integer past 2^53 is rounded", echo.echo("9007199254740993"), 9007199254740992.0);
+		same("reply", "the same integer as a text", echo.echo("\"9007199254740993\""), "9007199254740993");
 		// Outside a list the runtime writes every double quote of a reply as "@q@", so objects
 		// and XML attributes travel inside lists.
 		var object:Dynamic = echo.echo("[{\"a\": 1, \"b\": [2, \"c\"]}]")[0];
