@@ -41,6 +41,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/as3/lib/ DESTINATION as3/haxe OPTION
 if(DEFINED VYN_AS3_GENERATED_DIR)
   install(DIRECTORY ${VYN_AS3_GENERATED_DIR}/ DESTINATION as3/haxe OPTIONAL FILES_MATCHING PATTERN "*.hx")
 endif()
+# The extern declarations that give the SWC's typed methods their argument names in Haxe, and the
+# stack traces that Haxe movies built from the sources need to catch in players without them.
+if(DEFINED VYN_AS3_EXTERNS_DIR)
+  install(DIRECTORY ${VYN_AS3_EXTERNS_DIR}/ DESTINATION as3/externs OPTIONAL FILES_MATCHING PATTERN "*.hx")
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/as3/support/ DESTINATION as3/haxe-support OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/as3-library.md DESTINATION docs OPTIONAL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/as3 DESTINATION examples OPTIONAL
         PATTERN CMakeLists.txt EXCLUDE PATTERN build.hxml EXCLUDE)
@@ -48,8 +54,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/as3 DESTINATION examples OPTION
 # beside it.
 if(EXISTS ${PROJECT_SOURCE_DIR}/examples/as3/Main.hx)
   file(WRITE ${PROJECT_BINARY_DIR}/download-as3-build.hxml
-"# Builds sample.swf beside project.json (haxe build.hxml) against the library of this download.
+"# Builds sample.swf beside project.json (haxe build.hxml) against the library of this download;
+# the externs give the typed methods' arguments their names in Haxe's messages.
 -swf-lib ../../as3/vyn.swc
+-cp ../../as3/externs
 -main Main
 -swf sample.swf
 -swf-version 10

@@ -148,10 +148,11 @@ int main(int argc, char** argv) {
         const char* transport;
         bool flash9Ready;
         double seconds;
-    } runs[] = {{"call variable (movie not flash9Ready)", false, 0}, {"event callback invoke (flash9Ready)", true, 0}};
+    } runs[] = {{"call variable (movie not flash9Ready)", false, 0}, {"event callback invoke (flash9Ready, records asked for)", true, 0}};
     bool failed = false;
     for (Run& run : runs) {
-        form.flash9Ready = run.flash9Ready;
+        // A movie of the ActionScript 3 library, which asks for the records through its callback.
+        form.flash9Ready = form.recordsThroughCallback = run.flash9Ready;
         run.seconds = timeEvents(form, events);
         failed = failed || run.seconds < 0;
     }
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
     player::setTraceObserver(application->kit(), &DeliveryLog::observe, &log);
     for (const Run& run : runs) {
         log.clear();
-        form.flash9Ready = run.flash9Ready;
+        form.flash9Ready = form.recordsThroughCallback = run.flash9Ready;
         if (!raiseResize(form) || !log.sawOneEvent(run.flash9Ready)) {
             std::fprintf(stderr, "events_bench: an event by %s did not reach the movie as expected\n", run.transport);
             failed = true;

@@ -113,6 +113,7 @@ bool ApplicationModule::registerMethods() {
 
             // ----- The windows ------------------------------------------------------------------------
             {L"settitle", acting([&app](FormInterface&, const Arguments& a) { app.setTitle(a[0]); })},
+            {L"gettitle", [&app](FormInterface&, const Arguments&) { return quoted(app.title()); }},
             {L"bringToFront", acting([&app](FormInterface&, const Arguments&) { app.bringToFront(); })},
             {L"sendToBack", acting([&app](FormInterface&, const Arguments&) { app.sendToBack(); })},
             {L"maximize", acting([](FormInterface& form, const Arguments&) { form.maximize(); })},

@@ -8,6 +8,7 @@
 #include "bridge/platform_services.h"
 #include "bridge/text_rules.h"
 #include "payload/file_io.h"
+#include "util/json_text.h"
 
 namespace vyn::bridge {
 
@@ -26,39 +27,6 @@ public:
 private:
     std::FILE* file_;
 };
-
-// A JSON string of UTF-8 text.
-std::string jsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 std::string number(double value) {
     char buffer[32];
@@ -105,7 +73,7 @@ std::string BridgeTrace::text(const std::wstring& value) const {
         std::fill(plain.begin(), plain.end(), u'\0');
         std::fill(wide.begin(), wide.end(), L'\0');
     }
-    return jsonString(payload::toUtf8(payload::fromWide(shown)));
+    return util::jsonString(payload::toUtf8(payload::fromWide(shown)));
 }
 
 std::string BridgeTrace::texts(const std::vector<std::wstring>& values) const {
@@ -131,7 +99,7 @@ void BridgeTrace::command(int32_t formId, const std::wstring& command, const std
     line +=
         ",\"form\":" + std::to_string(formId) + ",\"command\":" + text(command) + ",\"arguments\":" + texts(arguments);
     if (!refusal.empty()) line += ",\"reason\":" + text(refusal);
-    else line += ",\"reply\":" + (secretReply ? jsonString("(secure variable)") : text(reply));
+    else line += ",\"reply\":" + (secretReply ? util::jsonString("(secure variable)") : text(reply));
     write(line + ",\"ms\":" + number(milliseconds) + "}");
 }
 

@@ -21,5 +21,8 @@ std::wstring eventCallbackText(const std::wstring& functionName, const std::wstr
 inline const std::wstring kCallVariableName = L"vyn.__callFunction";
 inline const std::wstring kDispatchEventFunction = L"vyn.__dispatchEvent";
 inline const std::wstring kEventCallbackFunction = L"VYNAS3EVENTCALLBACK";
+// The argument of "vyn.flash9ready" by which a movie asks for the event records through its event
+// callback as well.
+inline const std::wstring kEventRecordsRequest = L"eventRecords";
 
 }  // namespace vyn::bridge

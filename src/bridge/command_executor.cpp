@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "bridge/bridge_trace.h"
+#include "bridge/call_texts.h"
 #include "bridge/descriptor.h"
 #include "bridge/handshake.h"
 #include "bridge/platform_services.h"
 #include "bridge/protocol.h"
 #include "bridge/text_rules.h"
+#include "bridge/value_utils.h"
 #include "modules/module_registry.h"
 #include "modules/script_interface.h"
 
@@ -21,6 +23,16 @@ std::wstring sixDigits(uint32_t value) {
     std::wstring digits = std::to_wstring(value);
     if (digits.size() < 6) digits.insert(0, 6 - digits.size(), L'0');
     return digits;
+}
+
+// Whether a movie's "vyn.flash9ready" asks for the event records through its event callback:
+// one of its arguments is the request (in quotes that a container left unescaped, too).
+bool asksForEventRecords(const std::wstring& argumentText) {
+    for (std::wstring argument : splitArguments(argumentText)) {
+        decodeArgument(argument);
+        if (unquote(argument) == kEventRecordsRequest) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -69,7 +81,10 @@ std::wstring CommandExecutor::resultOf(const std::wstring& command, int32_t form
     if (command == L"vyn.initforms") return formListText(registry_, formId);
     if (command == L"vyn.initppsv") return L"invalid";
     if (command == L"vyn.flash9ready") {
-        if (FormInterface* form = registry_.findForm(formId)) form->flash9Ready = true;
+        if (FormInterface* form = registry_.findForm(formId)) {
+            form->flash9Ready = true;
+            form->recordsThroughCallback = asksForEventRecords(argumentText);
+        }
         return {};
     }
     return moduleCommandResult(command, formId, argumentText, outcome);

@@ -3,6 +3,8 @@
 // is written from it, and the API reference describes the classes from it.
 #pragma once
 
+#include <string_view>
+
 #include "modules/script_interface.h"
 
 namespace vyn::bridge {
@@ -25,6 +27,17 @@ struct DescriptorProperty {
     ValueSource source;
     const wchar_t* value;  // for ValueSource::Literal
 };
+
+// Whether a movie reads the property by calling the class's "get" + name method, and writes it
+// by calling its "set" + name method. A constant (ppsv) is read from the descriptor itself.
+inline bool readThroughGetter(const DescriptorProperty& property) {
+    const std::wstring_view access = property.access;
+    return access == L"get" || access == L"getset" || access == L"@getset";
+}
+inline bool writtenThroughSetter(const DescriptorProperty& property) {
+    const std::wstring_view access = property.access;
+    return access == L"set" || access == L"getset" || access == L"@set" || access == L"@getset";
+}
 
 struct DescriptorClass {
     // Names joined by "."; a name that begins with "@" is a class whose instances the movie makes.

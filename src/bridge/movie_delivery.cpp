@@ -14,8 +14,8 @@ Transport deliveryTransport(const std::wstring& functionName, bool flash9Ready) 
     return flash9Ready && functionName != kDispatchEventFunction ? Transport::EventCallback : Transport::CallVariable;
 }
 
-bool alsoThroughEventCallback(const std::wstring& functionName, bool flash9Ready) {
-    return flash9Ready && functionName == kDispatchEventFunction;
+bool alsoThroughEventCallback(const std::wstring& functionName, bool flash9Ready, bool recordsThroughCallback) {
+    return flash9Ready && recordsThroughCallback && functionName == kDispatchEventFunction;
 }
 
 Transport functionCallTransport(bool flash9Ready) { return flash9Ready ? Transport::Invoke : Transport::CallVariable; }
@@ -33,10 +33,10 @@ bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const
     }
     const bool variableSet = form.setCallVariable(functionName, joined);
     if (trace) trace->delivered(form.getId(), functionName, arguments, transport, variableSet);
-    if (!alsoThroughEventCallback(functionName, form.flash9Ready)) return variableSet;
-    // An ActionScript 3 movie cannot read the call variable, so the record also comes through its
-    // event callback, where its script library turns it into an event object for the listeners;
-    // the variable stays for whatever reads it.
+    if (!alsoThroughEventCallback(functionName, form.flash9Ready, form.recordsThroughCallback)) return variableSet;
+    // An ActionScript 3 movie cannot read the call variable, so a movie whose library asked for it
+    // gets the record through its event callback too, and turns it into an event object for the
+    // listeners; the variable stays for whatever reads it.
     const bool callbackSent = form.sendInvokeText(eventCallbackText(functionName, joined));
     if (trace) trace->delivered(form.getId(), functionName, arguments, Transport::EventCallback, callbackSent);
     return variableSet && callbackSent;

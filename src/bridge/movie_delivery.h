@@ -23,16 +23,18 @@ enum class Transport {
 // not, declared itself an ActionScript 3 movie.
 Transport deliveryTransport(const std::wstring& functionName, bool flash9Ready);
 // Whether deliverToMovie sends the call through the movie's event callback as well as by its
-// transport: the event records for a movie that has declared itself an ActionScript 3 movie.
-bool alsoThroughEventCallback(const std::wstring& functionName, bool flash9Ready);
+// transport: the event records, for an ActionScript 3 movie that asked for them in its
+// "vyn.flash9ready". A movie that did not ask may know only handler names in that callback.
+bool alsoThroughEventCallback(const std::wstring& functionName, bool flash9Ready, bool recordsThroughCallback);
 // The transport callMovieFunction takes.
 Transport functionCallTransport(bool flash9Ready);
 
 // Raises one call of an event (a handler call or the record call): the argument text is split
 // at the delimiter and joined with "!}}v{}!". A form that declared itself an ActionScript 3 movie
-// gets handler calls through its event callback, and the record call ("vyn.__dispatchEvent")
-// both as the call variable and through its event callback; every call into an older movie sets
-// the call variable. Returns the senders' result (false when either failed).
+// gets handler calls through its event callback, and the record call ("vyn.__dispatchEvent") as
+// the call variable, and through its event callback as well when it asked for that; every call
+// into an older movie sets the call variable. Returns the senders' result (false when either
+// failed).
 bool deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                     const std::wstring& delimiter);
 

@@ -217,6 +217,12 @@ inline constexpr Method kApplication[] = {
     // The windows
     {L"settitle", kTitle, R::None, nullptr, L"",
      L"the application's title, shown as the main form's caption and naming print jobs"},
+    {L"gettitle",
+     {},
+     R::String,
+     L"the title: the project's, or the one settitle gave last",
+     L"",
+     L"the application's title, which the property Application.title reads"},
     {L"bringToFront", {}, R::None, nullptr, L"", L"the main form becomes a topmost window"},
     {L"sendToBack", {}, R::None, nullptr, L"", L"the main form stops being a topmost window"},
     {L"maximize", {}, R::None, nullptr, L"", L"maximises the calling form"},

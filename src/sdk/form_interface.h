@@ -2,8 +2,8 @@
 //
 // Extension libraries are compiled apart from the runtime and call the operations by their
 // position in the table of virtual functions, so the table is a binary contract. The operations
-// are listed, with their slot numbers, in form_operations.h; the four fields below are part of the
-// same layout. With the C++ ABI of g++ and mingw-w64 the virtual destructor (slot 0) takes two
+// are listed, with their slot numbers, in form_operations.h; the fields below are part of the same
+// layout (a field added later sits where it moves none of the others). With the C++ ABI of g++ and mingw-w64 the virtual destructor (slot 0) takes two
 // entries of the table, one that only destroys and one that also frees, so the operation in slot n
 // (n >= 1) is entry n + 1; on i686 every entry uses the member calling convention (thiscall).
 //
@@ -39,6 +39,10 @@ public:
     bool flash9Ready = false;
     // The form's player window is per-pixel transparent.
     bool transparent = false;
+    // Set by the movie's last "vyn.flash9ready" when it asked for the event records through its
+    // event callback as well (the project's ActionScript 3 library does); a movie that did not
+    // ask gets them only through the call variable, like every older movie.
+    bool recordsThroughCallback = false;
     // The form's name; names given by the movie compare exactly.
     std::wstring name;
     // How clicks on this form's menu bar reach the movie.

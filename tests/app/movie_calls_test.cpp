@@ -1,6 +1,7 @@
 // The runtime's calls into a form's movie, as the stand-in player records them: before the
 // movie declares itself an ActionScript 3 movie everything goes through the call variable,
-// afterwards handler calls and function calls arrive as invokes.
+// afterwards handler calls and function calls arrive as invokes, and event records through the
+// event callback too when the movie asked for them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -44,30 +45,45 @@ TEST_F(MovieCalls, TransportFollowsTheReadyDeclaration) {
     EXPECT_EQ(linesWith(L"SetVariable", L"vyn.__callFunction\tearlyFn!}}v{}!x!}}v{}!y").size(), 1u);
     EXPECT_TRUE(trace_.of(L"CallFunction").empty());
 
-    // The movie declares itself through the real notification path.
-    ASSERT_EQ(player::runMovieScript(form.playerWindow(),
-                                     L"callback VYNAS3EVENTCALLBACK\ncall vyn.flash9ready 0 \"<{tarn}>\"\n"),
-              S_OK);
-    ASSERT_TRUE(
-        pumpUntil([&] { return !trace_.of(L"ScriptEnd").empty() || !trace_.of(L"ScriptFail").empty(); }, 10000));
-    ASSERT_TRUE(trace_.of(L"ScriptFail").empty());
+    // The movie declares itself through the real notification path, without asking for the
+    // records.
+    size_t scripts = 0;
+    const auto declare = [&](const wchar_t* argumentText) {
+        const std::wstring script =
+            L"callback VYNAS3EVENTCALLBACK\ncall vyn.flash9ready 0 \"" + std::wstring(argumentText) + L"\"\n";
+        ASSERT_EQ(player::runMovieScript(form.playerWindow(), script.c_str()), S_OK);
+        const size_t ended = ++scripts;
+        ASSERT_TRUE(pumpUntil(
+            [&] { return trace_.of(L"ScriptEnd").size() + trace_.of(L"ScriptFail").size() >= ended; }, 10000));
+        ASSERT_TRUE(trace_.of(L"ScriptFail").empty());
+    };
+    declare(L"<{tarn}>");
     ASSERT_TRUE(form.flash9Ready);
+    ASSERT_FALSE(form.recordsThroughCallback);
 
     // After it: the handler call is an invoke of the event callback, the record the call
-    // variable and the event callback, and a function call an invoke of that function with one
-    // string each.
+    // variable alone, and a function call an invoke of that function with one string each.
     bridge::deliverToMovie(form, L"onLate", L"c|d", L"|");
     bridge::deliverToMovie(form, L"vyn.__dispatchEvent", L"Late|e", L"|");
     bridge::callMovieFunction(form, L"lateFn", L"u|v", L"|");
-    const std::vector<std::wstring> handler = linesWith(L"CallFunction", L"VYNAS3EVENTCALLBACK");
-    ASSERT_EQ(handler.size(), 2u);
-    EXPECT_NE(handler[0].find(L"<string>onLate!}}v{}!c!}}v{}!d</string>"), std::wstring::npos) << handler[0];
-    EXPECT_NE(handler[1].find(L"<string>vyn.__dispatchEvent!}}v{}!Late!}}v{}!e</string>"), std::wstring::npos)
-        << handler[1];
+    std::vector<std::wstring> callback = linesWith(L"CallFunction", L"VYNAS3EVENTCALLBACK");
+    ASSERT_EQ(callback.size(), 1u);
+    EXPECT_NE(callback[0].find(L"<string>onLate!}}v{}!c!}}v{}!d</string>"), std::wstring::npos) << callback[0];
     EXPECT_EQ(linesWith(L"SetVariable", L"vyn.__callFunction\tvyn.__dispatchEvent!}}v{}!Late!}}v{}!e").size(), 1u);
     const std::vector<std::wstring> function = linesWith(L"CallFunction", L"lateFn");
     ASSERT_EQ(function.size(), 1u);
     EXPECT_NE(function[0].find(L"<string>u</string><string>v</string>"), std::wstring::npos) << function[0];
+
+    // A movie that asks for the records (as the ActionScript 3 library does) gets each also
+    // through its event callback.
+    declare(L"<{tarn}>\\\"eventRecords\\\"");
+    ASSERT_TRUE(form.recordsThroughCallback);
+    bridge::deliverToMovie(form, L"vyn.__dispatchEvent", L"Asked|f", L"|");
+    callback = linesWith(L"CallFunction", L"VYNAS3EVENTCALLBACK");
+    ASSERT_EQ(callback.size(), 2u);
+    EXPECT_NE(callback[1].find(L"<string>vyn.__dispatchEvent!}}v{}!Asked!}}v{}!f</string>"), std::wstring::npos)
+        << callback[1];
+    EXPECT_EQ(linesWith(L"SetVariable", L"vyn.__callFunction\tvyn.__dispatchEvent!}}v{}!Asked!}}v{}!f").size(), 1u);
     EXPECT_TRUE(linesWith(L"SetVariable", L"onLate").empty());
     EXPECT_TRUE(linesWith(L"SetVariable", L"lateFn").empty());
 }

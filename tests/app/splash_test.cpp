@@ -369,9 +369,10 @@ protected:
 constexpr wchar_t kRecord[] = L"vyn.__dispatchEvent!}}v{}!SplashClosed!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true";
 
 // A newer movie hears of it after declaring itself an ActionScript 3 movie (the handler through
-// its event callback, the record through the call variable and the callback), an older one after
-// asking for the form list (both through the call variable); once each, however often the handshake is repeated, and only after the call that
-// completed the handshake had its reply.
+// its event callback, the record through the call variable and, as it asked, the callback), an
+// older one after asking for the form list (both through the call variable); once each, however
+// often the handshake is repeated, and only after the call that completed the handshake had its
+// reply.
 TEST_F(SplashEvent, ReachesTheMainMovieOnceAfterItsHandshake) {
     struct Case {
         uint8_t movieVersion;
@@ -387,11 +388,11 @@ TEST_F(SplashEvent, ReachesTheMainMovieOnceAfterItsHandshake) {
          L"call vyn.initialise 0 \"<{tarn}>\"\n"
          L"call vyn.initforms 0 \"<{tarn}>\"\n"
          L"wait 100\n"
-         L"call vyn.flash9ready 0 \"<{tarn}>\"\n"
+         L"call vyn.flash9ready 0 \"<{tarn}>\\\"eventRecords\\\"\"\n"
          L"wait-call VYNAS3EVENTCALLBACK \"onSplashClosed!}}v{}!\"\n"
          L"wait-var vyn.__callFunction \"vyn.__dispatchEvent!}}v{}!SplashClosed!}}v{}!*\"\n"
          L"call vyn.initforms 0 \"<{tarn}>\"\n"
-         L"call vyn.flash9ready 0 \"<{tarn}>\"\n"
+         L"call vyn.flash9ready 0 \"<{tarn}>\\\"eventRecords\\\"\"\n"
          L"wait 300\n"},
         {6, L"vyn.initforms", L"SetVariable", L"vyn.__callFunction\tonSplashClosed!}}v{}!", 2,
          L"call vyn.hasEI\n"

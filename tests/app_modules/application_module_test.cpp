@@ -63,6 +63,7 @@ TEST_F(ApplicationMethods, EveryMethodUnderItsExactName) {
         L"getpath",
         L"getpathUnicode",
         L"getpathUnix",
+        L"gettitle",
         L"maximize",
         L"minimize",
         L"minimizeToTray",
@@ -161,6 +162,17 @@ TEST_F(ApplicationMethods, WithoutAMainFormTheMainFormMethodsDoNothing) {
     EXPECT_EQ(call(L"getFormNames"), L"[\"second\"]");
     app.forms.clear();
     EXPECT_EQ(call(L"getFormNames"), L"[]");
+}
+
+// The title reads back as a quoted text: the project's until settitle changes it. A double quote
+// inside stays as it is; the reply's encoding writes it as the movie reads it.
+TEST_F(ApplicationMethods, TitleReadsWhatStartUpAndSettitleSet) {
+    app.setTitle(L"From the project");
+    EXPECT_EQ(call(L"gettitle"), L"\"From the project\"");
+    call(L"settitle", {L"say \"hi\""});
+    EXPECT_EQ(call(L"gettitle"), L"\"say \"hi\"\"");
+    call(L"settitle", {L""});
+    EXPECT_EQ(call(L"gettitle", {L"ignored"}), L"\"\"");
 }
 
 TEST_F(ApplicationMethods, FormNamesAreSplitAtTheBar) {

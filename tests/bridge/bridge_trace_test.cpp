@@ -119,13 +119,14 @@ TEST_F(BridgeTraceTest, EveryRefusalWithItsReason) {
 TEST_F(BridgeTraceTest, CallsIntoMoviesWithTheirTransport) {
     deliverToMovie(main, L"onFormResize", L"main,800,600", L",");
     main.flash9Ready = true;
+    main.recordsThroughCallback = true;
     deliverToMovie(main, L"onFormResize", L"main,800,600", L",");
     deliverToMovie(main, L"vyn.__dispatchEvent", L"FormResize{}Application{}{}w<{z}>1", L"{}");
     callMovieFunction(main, L"balloonClicked", L"a|b", L"|");
     main.senderResult = false;
     deliverToMovie(main, L"onAppExit", L"true", L"@");
-    // A record reaches an ActionScript 3 movie twice: on the call variable and through its
-    // event callback.
+    // A record reaches an ActionScript 3 movie that asked for it twice: on the call variable and
+    // through its event callback.
     ASSERT_EQ(lines.size(), 6u) << all();
     EXPECT_EQ(field(lines[0], "transport"), "\"callVariable\"");
     EXPECT_EQ(field(lines[0], "arguments"), "[\"main\",\"800\",\"600\"]");

@@ -20,6 +20,8 @@ using vyn::testing::FakePlatform;
 using vyn::testing::TestModule;
 using Texts = std::vector<std::wstring>;
 
+std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 class CommandExecutorTest : public ::testing::Test {
 protected:
     CommandExecutorTest() {
@@ -78,6 +80,30 @@ TEST_F(CommandExecutorTest, Flash9ReadyMarksOnlyAnExistingCallingForm) {
     EXPECT_EQ(executor.executeCommand(L"vyn.flash9ready", L"1", L""), L"");
     EXPECT_TRUE(palette.flash9Ready);
     EXPECT_FALSE(mainForm.flash9Ready);
+}
+
+// The records come through the event callback only for a movie whose declaration asks for them
+// by the argument "eventRecords"; each declaration decides anew for its form.
+TEST_F(CommandExecutorTest, Flash9ReadyAsksForTheEventRecordsByItsArgument) {
+    const struct {
+        const wchar_t* argumentText;
+        bool records;
+    } cases[] = {
+        {L"", false},
+        {L"&lt;{tarn}&gt;", false},  // the marker alone: one empty argument
+        {L"&lt;{tarn}&gt;&quot;events&quot;", false},
+        {L"&lt;{tarn}&gt;&quot;eventrecords&quot;", false},
+        {L"&lt;{tarn}&gt;&quot;eventRecords&quot;", true},
+        {L"<{tarn}>\"eventRecords\"", true},  // unescaped, as a container may pass it on
+        {L"&lt;{tarn}&gt;&quot;later&quot;,&quot;eventRecords&quot;", true},
+    };
+    for (const auto& c : cases) {
+        palette.recordsThroughCallback = !c.records;
+        EXPECT_EQ(executor.executeCommand(L"vyn.flash9ready", L"1", c.argumentText), L"");
+        EXPECT_TRUE(palette.flash9Ready);
+        EXPECT_EQ(palette.recordsThroughCallback, c.records) << narrow(c.argumentText);
+    }
+    EXPECT_FALSE(mainForm.recordsThroughCallback);
 }
 
 TEST_F(CommandExecutorTest, BackslashesAreDoubledUntilTheFormIsFlash9Ready) {

@@ -24,25 +24,22 @@ const DescriptorClass* findClass(const std::wstring& path) {
 
 // Every built-in module has its class in the descriptor, and a movie that reads or writes a
 // property of that class calls "get" or "set" + the property's name: each such method is in the
-// list, but for the one the module lacks (reading Application.title).
+// list. (tests/app_modules walks the same accessors in the modules as start-up registers them.)
 TEST(InterfaceAgreement, BuiltInModulesHaveTheirClassesAndAccessors) {
     std::set<std::wstring> missing;
     for (const api::Module& module : api::kModules) {
         const DescriptorClass* entry = findClass(module.classPath);
         ASSERT_NE(entry, nullptr) << "no descriptor class for " << narrow(module.name);
         for (const DescriptorProperty& property : entry->properties) {
-            const std::wstring access = property.access;
             std::vector<std::wstring> accessors;
-            if (access == L"get" || access == L"getset" || access == L"@getset")
-                accessors.push_back(L"get" + std::wstring(property.name));
-            if (access == L"set" || access == L"getset" || access == L"@set" || access == L"@getset")
-                accessors.push_back(L"set" + std::wstring(property.name));
+            if (readThroughGetter(property)) accessors.push_back(L"get" + std::wstring(property.name));
+            if (writtenThroughSetter(property)) accessors.push_back(L"set" + std::wstring(property.name));
             for (const std::wstring& accessor : accessors)
                 if (api::findMethod(module, accessor.c_str()) == nullptr)
                     missing.insert(std::wstring(module.name) + L"." + accessor);
         }
     }
-    EXPECT_EQ(missing, (std::set<std::wstring>{L"vyn.Application.gettitle"}));
+    EXPECT_EQ(missing, std::set<std::wstring>{});
 }
 
 TEST(InterfaceAgreement, SystemPathsAreTheFoldersTheRuntimeLooksUp) {

@@ -1,6 +1,6 @@
 // The transport of calls into a movie: the variable for older movies and for every event record,
-// the event callback (for the records too) or an invoke of the function for a movie that declared
-// itself ActionScript 3.
+// the event callback (for the records too, when the movie asked) or an invoke of the function for
+// a movie that declared itself ActionScript 3.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,16 +29,37 @@ TEST(DeliverToMovie, AnOlderMovieGetsBothCallsThroughTheVariable) {
                      L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true"}));
 }
 
-TEST(DeliverToMovie, AnActionScript3MovieGetsTheHandlerAndTheRecordThroughItsEventCallback) {
+const std::wstring kExitHandlerInvoke =
+    L"invoke:<invoke name=\"VYNAS3EVENTCALLBACK\"><arguments><string>onAppExit!}}v{}!true</string></arguments>"
+    L"</invoke>";
+const std::wstring kExitRecordVariable =
+    L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true";
+
+// A Flash 9 movie that did not ask for the records (one made for the protocol before the
+// ActionScript 3 library) may know only handler names in its callback: it gets the handler there
+// and the record as the call variable alone.
+TEST(DeliverToMovie, AnActionScript3MovieGetsTheHandlerThroughItsEventCallback) {
     FakeForm form;
     form.flash9Ready = true;
     raiseAppExit(form);
+    EXPECT_EQ(form.sent, (Texts{kExitHandlerInvoke, kExitRecordVariable}));
+}
+
+TEST(DeliverToMovie, AMovieThatAskedGetsTheRecordThroughItsEventCallbackToo) {
+    FakeForm form;
+    form.flash9Ready = true;
+    form.recordsThroughCallback = true;
+    raiseAppExit(form);
     EXPECT_EQ(form.sent,
-              (Texts{L"invoke:<invoke name=\"VYNAS3EVENTCALLBACK\"><arguments><string>onAppExit!}}v{}!true</string>"
-                     L"</arguments></invoke>",
-                     L"variable:vyn.__dispatchEvent|AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true",
+              (Texts{kExitHandlerInvoke, kExitRecordVariable,
                      L"invoke:<invoke name=\"VYNAS3EVENTCALLBACK\"><arguments><string>vyn.__dispatchEvent!}}v{}!AppExit"
                      L"!}}v{}!Application!}}v{}!!}}v{}!status&lt;{z}&gt;true</string></arguments></invoke>"}));
+
+    // The request counts only with the declaration: an older movie gets the variable alone.
+    FakeForm older;
+    older.recordsThroughCallback = true;
+    raiseAppExit(older);
+    EXPECT_EQ(older.sent, (Texts{L"variable:onAppExit|true", kExitRecordVariable}));
 }
 
 TEST(DeliverToMovie, SplitsAtTheDelimiterAndJoinsTheArguments) {
@@ -64,6 +85,7 @@ TEST(DeliverToMovie, ReturnsWhatTheSenderReports) {
     form.senderResult = false;
     EXPECT_FALSE(deliverToMovie(form, L"onX", L"", L","));
     form.flash9Ready = true;
+    form.recordsThroughCallback = true;
     EXPECT_FALSE(deliverToMovie(form, L"onX", L"", L","));
     EXPECT_FALSE(deliverToMovie(form, L"vyn.__dispatchEvent", L"X{}Application{}{}", L"{}"));
     form.senderResult = true;

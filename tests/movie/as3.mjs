@@ -7,7 +7,7 @@
 // movie itself and from both sides of the exchange.
 //
 //   node tests/movie/as3.mjs --host BUILD/tests/movie/vyn_movie_host --movie BUILD/tests/movie/LibraryTest.swf
-//        [--sample BUILD/examples/as3/sample.swf]
+//        [--sample BUILD/examples/as3/sample.swf] [--plain BUILD/tests/movie/PlainFlash9.swf]
 
 import fs from "node:fs";
 import path from "node:path";
@@ -26,24 +26,27 @@ const TITLE = 'New, "t" & co <b> 1 > 0 \\ end \u00e9\u{1F600}';
 function usage(message) {
   if (message) console.error(`as3.mjs: ${message}`);
   console.error("usage: node tests/movie/as3.mjs --host PATH/vyn_movie_host --movie PATH/LibraryTest.swf [--sample PATH/sample.swf]");
+  console.error("                            [--plain PATH/PlainFlash9.swf]");
   console.error("  --host    the runtime's side (BUILD/tests/movie/vyn_movie_host)");
   console.error("  --movie   the library's test movie (BUILD/tests/movie/LibraryTest.swf)");
   console.error("  --sample  also play the ActionScript 3 sample application's movie");
+  console.error("  --plain   also play a Flash 9 movie made without the library (BUILD/tests/movie/PlainFlash9.swf)");
   process.exit(2);
 }
 
 function parseArgs(argv) {
-  const args = { host: null, movie: null, sample: null };
+  const args = { host: null, movie: null, sample: null, plain: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === "--host") args.host = argv[++i];
     else if (a === "--movie") args.movie = argv[++i];
     else if (a === "--sample") args.sample = argv[++i];
+    else if (a === "--plain") args.plain = argv[++i];
     else if (a === "--help" || a === "-h") usage();
     else usage(`unknown argument ${a}`);
   }
   if (!args.host || !args.movie) usage("--host and --movie are required");
-  for (const f of [args.host, args.movie, args.sample]) {
+  for (const f of [args.host, args.movie, args.sample, args.plain]) {
     if (f && !fs.existsSync(f)) usage(`no such file: ${f}`);
   }
   return args;
@@ -141,7 +144,7 @@ async function playLibraryTest(session, args, host) {
     ["vyn.hasEI", null],
     ["vyn.initialise", "000000", ""],
     ["vyn.initforms", "000000", ""],
-    ["vyn.flash9ready", "000000", ""],
+    ["vyn.flash9ready", "000000", '<{tarn}>"eventRecords"'],
   ]);
   const argumentTexts = (name) => state.calls.filter((c) => c.command === name).map((c) => c.args[1]);
   equal("wire", "argument text as the bridge writes it", argumentTexts("vyn.Extensions.Echo.args")[0],
@@ -152,12 +155,11 @@ async function playLibraryTest(session, args, host) {
   record("wire", "ASYNC ran later, as an ordinary call",
     order.indexOf('vyn.Application.settitle <{tarn}>"later"') > order.indexOf('vyn.Extensions.Echo.args <{tarn}>"after the ASYNC calls"'),
     JSON.stringify(order.slice(-4)));
-  equal("wire", "property write and read", state.calls.filter((c) => /Application\.(set|get)title$/.test(c.command))
-    .map((c) => [c.command, c.args[1]]).slice(1, 3),
-    [["vyn.Application.settitle", '<{tarn}>"by property"'], ["vyn.Application.gettitle", ""]]);
+  equal("wire", "property read, write and read", state.calls.filter((c) => /Application\.(set|get)title$/.test(c.command))
+    .map((c) => [c.command, c.args[1]]).slice(1, 4),
+    [["vyn.Application.gettitle", ""], ["vyn.Application.settitle", '<{tarn}>"by property"'], ["vyn.Application.gettitle", ""]]);
   equal("call", "titles the runtime set", host.titles, [TITLE, "by property", "later"]);
   equal("errors", "message boxes of the missing method and module", host.messages, [
-    { text: "Error: couldn't locate method 'gettitle' in runtime module: vyn.Application", caption: "RUNTIME ERROR" },
     { text: "Error: couldn't locate method 'noSuchMethod' in runtime module: vyn.Application", caption: "RUNTIME ERROR" },
     { text: "Error: couldn't locate runtime module: vyn.Nothing", caption: "RUNTIME ERROR" },
   ]);
@@ -181,16 +183,24 @@ async function playLibraryTest(session, args, host) {
   record("page", "no player errors", consoleErrors.length === 0, consoleErrors.join(" | "));
 }
 
-async function playWithoutRuntime(session, args) {
-  const { page, consoleErrors } = await openPage(session, args.movie, "none", null);
+// The test movie in a page without a runtime: in mode "none" nothing in the page answers, in
+// mode "silent" the page answers nothing but records what was asked, which must be the first
+// question of the handshake alone.
+async function playWithoutRuntime(session, args, mode) {
+  const { page, consoleErrors } = await openPage(session, args.movie, mode, null);
   try {
     await waitForMark(page, "checksDone");
   } catch {
-    await failWithState(page, "the test movie did not finish without a runtime", consoleErrors, null);
+    await failWithState(page, `the test movie did not finish without a runtime (${mode})`, consoleErrors, null);
   }
   const state = await pageState(page);
   await page.close();
-  for (const c of state.checks) record(c.group === "none" ? "no runtime" : c.group, c.name, c.ok, c.detail);
+  const group = `no runtime (${mode})`;
+  for (const c of state.checks) record(c.group === "none" ? group : c.group, c.name, c.ok, c.detail);
+  if (mode === "silent")
+    equal(group, "nothing asked after vyn.hasEI", state.calls.map((c) => [c.command, ...c.args]), [["vyn.hasEI", null]]);
+  equal(group, "no listener ran", state.events, []);
+  record(group, "no player errors", consoleErrors.length === 0, consoleErrors.join(" | "));
 }
 
 // The sample application in the main form (form 0) of a runtime of its own: its calls, and what
@@ -212,7 +222,7 @@ async function playSample(session, args) {
     equal("sample", "its calls", (await calls()).filter((c) => !c[0].startsWith("vyn.initforms")), [
       ["vyn.hasEI"],
       ["vyn.initialise", ""],
-      ["vyn.flash9ready", ""],
+      ["vyn.flash9ready", '<{tarn}>"eventRecords"'],
       ["vyn.Application.getFormNames", ""],
       ["vyn.Application.settitle", '<{tarn}>"ActionScript 3 Sample"'],
       ["vyn.Application.Timer.start", '<{tarn}>"1","1000","true"'],
@@ -227,6 +237,45 @@ async function playSample(session, args) {
   }
 }
 
+// A Flash 9 movie made without the library, in the main form of a runtime of its own: it never
+// asked for the event records, so its callback hears the handler calls alone, and the records
+// keep to the call variable.
+async function playPlainMovie(session, args) {
+  const host = new RuntimeHost(args.host, ["main"]);
+  currentHost = host;
+  try {
+    const { page, consoleErrors } = await openPageWith(session, args.plain, host);
+    try {
+      await waitForMark(page, "plainReady");
+      for (const c of [
+        { control: "event", name: "resize", form: 0 },
+        { control: "record", form: 0, text: "Echoed{}Extensions.Echo{}{}what<{z}>zip" },
+        { control: "call", form: 0, function: "finish", arguments: "x", delimiter: "," },
+      ]) {
+        await host.control(c);
+        await deliverOutbox(page, host);
+      }
+      await waitForMark(page, "finished");
+    } catch {
+      await failWithState(page, "the plain movie did not finish", consoleErrors, host);
+    }
+    const state = await pageState(page);
+    await page.close();
+    equal("plain movie", "its declaration asks for nothing", state.calls.find((c) => c.command === "vyn.flash9ready")?.args,
+      ["000000", "<{tarn}>"]);
+    equal("plain movie", "its callback hears handler calls only", state.events, [
+      ["handler", "onFormResize!}}v{}!main!}}v{}!800!}}v{}!600!}}v{}!816!}}v{}!639"],
+      ["handler", "finish!}}v{}!x"],
+    ]);
+    equal("plain movie", "the records keep to the call variable",
+      host.variables.filter((v) => v.name === "vyn.__dispatchEvent").map((v) => v.value.split("!}}v{}!")[0]),
+      ["FormResize", "Echoed"]);
+    record("plain movie", "no player errors", consoleErrors.length === 0, consoleErrors.join(" | "));
+  } finally {
+    await host.close();
+  }
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   if (!fs.existsSync(path.join(HERE, "node_modules", "@ruffle-rs", "ruffle", "ruffle.js"))) {
@@ -236,7 +285,7 @@ async function main() {
   const session = new Session();
   const caseDir = path.join(session.tmp, "case");
   fs.mkdirSync(caseDir);
-  for (const f of [args.movie, args.sample]) if (f) fs.copyFileSync(f, path.join(caseDir, path.basename(f)));
+  for (const f of [args.movie, args.sample, args.plain]) if (f) fs.copyFileSync(f, path.join(caseDir, path.basename(f)));
   const host = new RuntimeHost(args.host, FORMS);
   currentHost = host;
   const abandon = (why) => {
@@ -256,8 +305,10 @@ async function main() {
       "/host/": (req, res) => hostRoute(currentHost)(req, res),
     });
     await playLibraryTest(session, args, host);
-    await playWithoutRuntime(session, args);
+    await playWithoutRuntime(session, args, "none");
+    await playWithoutRuntime(session, args, "silent");
     if (args.sample) await playSample(session, args);
+    if (args.plain) await playPlainMovie(session, args);
     record("host", "the runtime host understood every line", host.errors.length === 0, host.errors.join(" | "));
   } catch (e) {
     record("run", "the tier ran to the end", false, e.stack || String(e));

@@ -152,7 +152,9 @@ TEST(SlotLayout, FormFieldsFollowTheTablePointerInOrder) {
     };
     EXPECT_EQ(offset(&base.flash9Ready), static_cast<ptrdiff_t>(sizeof(void*)));
     EXPECT_EQ(offset(&base.transparent), static_cast<ptrdiff_t>(sizeof(void*) + 1));
-    EXPECT_LT(offset(&base.transparent), offset(&base.name));
+    // Added later, in the padding before the name, so that no earlier field moves.
+    EXPECT_EQ(offset(&base.recordsThroughCallback), static_cast<ptrdiff_t>(sizeof(void*) + 2));
+    EXPECT_EQ(offset(&base.name), static_cast<ptrdiff_t>(2 * sizeof(void*)));
     EXPECT_LT(offset(&base.name), offset(&base.mainMenuMode));
     EXPECT_EQ(base.mainMenuMode, L"function");
 }

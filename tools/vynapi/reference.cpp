@@ -10,6 +10,7 @@
 #include "bridge/movie_delivery.h"
 #include "modules/script_interface.h"
 #include "payload/text.h"
+#include "util/json_text.h"
 
 namespace vyn::apidoc {
 
@@ -196,9 +197,9 @@ const char* transportWords(Transport transport) {
 }
 
 // How a call reaches a movie of a kind, the second way included where there is one.
-std::string deliveryWords(const std::wstring& function, bool flash9) {
+std::string deliveryWords(const std::wstring& function, bool flash9, bool recordsThroughCallback) {
     std::string words = transportWords(bridge::deliveryTransport(function, flash9));
-    if (bridge::alsoThroughEventCallback(function, flash9))
+    if (bridge::alsoThroughEventCallback(function, flash9, recordsThroughCallback))
         words += std::string(", and also ") + transportWords(Transport::EventCallback) +
                  " with one text, the function's name and the record's parts joined by `!}}v{}!`: an ActionScript 3 "
                  "movie cannot read the variable, and its library makes the record into an event object for "
@@ -298,16 +299,36 @@ ClassName classNameOf(const DescriptorClass& entry) {
     return {path, instance};
 }
 
-bool reads(const DescriptorProperty& property) {
-    const std::wstring access = property.access;
-    return access == L"get" || access == L"getset" || access == L"@getset";
-}
-bool writes(const DescriptorProperty& property) {
-    const std::wstring access = property.access;
-    return access == L"set" || access == L"getset" || access == L"@set" || access == L"@getset";
-}
-
 // ----- The JSON ------------------------------------------------------------------------------
+
+// The document, laid out as nlohmann's dump(2) lays it out, with its texts written by the
+// project's one writer of JSON strings.
+void writeJson(const ordered_json& value, int indent, std::string& out) {
+    const std::string inner(static_cast<size_t>(indent) + 2, ' ');
+    if (value.is_string()) {
+        out += util::jsonString(value.get_ref<const std::string&>());
+    } else if (value.is_object() && !value.empty()) {
+        out += "{\n";
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            out += (first ? "" : ",\n") + inner + util::jsonString(key) + ": ";
+            writeJson(member, indent + 2, out);
+            first = false;
+        }
+        out += "\n" + std::string(static_cast<size_t>(indent), ' ') + "}";
+    } else if (value.is_array() && !value.empty()) {
+        out += "[\n";
+        bool first = true;
+        for (const ordered_json& element : value) {
+            out += (first ? "" : ",\n") + inner;
+            writeJson(element, indent + 2, out);
+            first = false;
+        }
+        out += "\n" + std::string(static_cast<size_t>(indent), ' ') + "]";
+    } else {
+        out += value.dump();  // a number, true, false, null, {} or []: no text inside
+    }
+}
 
 ordered_json methodJson(const api::Method& method) {
     ordered_json arguments = ordered_json::array();
@@ -327,15 +348,18 @@ ordered_json methodJson(const api::Method& method) {
 }
 
 // The second way a call also reaches a movie, if any.
-ordered_json alsoJson(const std::wstring& function, bool flash9) {
-    if (!bridge::alsoThroughEventCallback(function, flash9)) return nullptr;
+ordered_json alsoJson(const std::wstring& function, bool flash9, bool recordsThroughCallback) {
+    if (!bridge::alsoThroughEventCallback(function, flash9, recordsThroughCallback)) return nullptr;
     return transportName(Transport::EventCallback);
 }
 
 ordered_json deliveryJson(const std::wstring& function) {
     return {{"bridged", transportName(bridge::deliveryTransport(function, false))},
             {"flash9", transportName(bridge::deliveryTransport(function, true))},
-            {"also", {{"bridged", alsoJson(function, false)}, {"flash9", alsoJson(function, true)}}}};
+            {"also",
+             {{"bridged", alsoJson(function, false, false)},
+              {"flash9", alsoJson(function, true, false)},
+              {"flash9Records", alsoJson(function, true, true)}}}};
 }
 
 ordered_json eventJson(const api::Event& event) {
@@ -377,8 +401,8 @@ ordered_json classJson(const DescriptorClass& entry) {
             {"name", utf8(property.name)}, {"type", utf8(property.type)}, {"access", utf8(property.access)}};
         row["value"] = property.source == ValueSource::Literal ? ordered_json(utf8(property.value)) : ordered_json();
         row["computed"] = computedName(property.source) ? ordered_json(computedName(property.source)) : ordered_json();
-        row["getter"] = reads(property) ? ordered_json("get" + utf8(property.name)) : ordered_json();
-        row["setter"] = writes(property) ? ordered_json("set" + utf8(property.name)) : ordered_json();
+        row["getter"] = bridge::readThroughGetter(property) ? ordered_json("get" + utf8(property.name)) : ordered_json();
+        row["setter"] = bridge::writtenThroughSetter(property) ? ordered_json("set" + utf8(property.name)) : ordered_json();
         row["constructorParameter"] = !access.empty() && access[0] == L'@';
         properties.push_back(row);
     }
@@ -419,7 +443,9 @@ std::string jsonFile() {
         {"invoke", "the movie's ExternalInterface callback of the function's own name gets one string per argument"}};
     root["classes"] = classes;
     root["extensionEntry"] = "Extensions.<name>";
-    return root.dump(2) + "\n";
+    std::string out;
+    writeJson(root, 0, out);
+    return out + "\n";
 }
 
 // ----- The pages ---------------------------------------------------------------------------------
@@ -496,7 +522,8 @@ std::string indexPage() {
         "                \"recordFields\": [ { \"name\", \"kind\", \"constant\": text | null, \"text\" } ],\n"
         "                \"delivery\": { \"handler\" | \"record\": { \"bridged\": transport, \"flash9\": transport,\n"
         "                                 \"also\": { \"bridged\": transport | null,\n"
-        "                                           \"flash9\": transport | null } } } } ],\n"
+        "                                           \"flash9\": transport | null,\n"
+        "                                           \"flash9Records\": transport | null } } } } ],\n"
         "  \"transports\": { \"callVariable\" | \"eventCallback\" | \"invoke\": what it is },\n"
         "  \"classes\": [ { \"path\": \"Application.Timer\", \"entry\": the descriptor's own spelling (\"@Forms\"),\n"
         "                 \"instance\": bool, \"form\": \"long\" | \"short\",\n"
@@ -513,7 +540,8 @@ std::string indexPage() {
         "Kinds of arguments and fields: `text`, `integer`, `boolean`, `list`, `any`. Kinds of answers:\n"
         "`none`, `boolean`, `string` (quoted text), `plainText`, `list`. A `bridged` movie is one the\n"
         "runtime plays inside its bridge movie (movies older than Flash 9); a `flash9` movie is one that\n"
-        "has sent `vyn.flash9ready`. Classes are listed in the order of the descriptor text, whose entries\n"
+        "has sent `vyn.flash9ready`, and a `flash9Records` movie one whose `vyn.flash9ready` carried the\n"
+        "argument `eventRecords`, as the ActionScript 3 library's does. Classes are listed in the order of the descriptor text, whose entries\n"
         "for extension modules (`extensionEntry`, one per module named `vyn.Extensions.<name>`) follow the\n"
         "first class. Fields are only ever added to this shape; `format` grows when one changes meaning.\n";
     return out;
@@ -583,8 +611,15 @@ std::string eventsPage() {
            ": the bridge calls the function of the root timeline, or the global one | " +
            transportWords(bridge::deliveryTransport(anyHandler, true)) +
            " with one text: the function's name and the arguments, joined by `!}}v{}!` |\n";
-    out += std::string("| record call | ") + deliveryWords(bridge::kDispatchEventFunction, false) + " | " +
-           deliveryWords(bridge::kDispatchEventFunction, true) + " |\n";
+    out += std::string("| record call | ") + deliveryWords(bridge::kDispatchEventFunction, false, false) + " | " +
+           deliveryWords(bridge::kDispatchEventFunction, true, false) + " |\n";
+    out += std::string(
+               "\n"
+               "A movie whose `vyn.flash9ready` carries the argument `eventRecords` (the ActionScript 3 library\n"
+               "sends it) gets the record call as ") +
+           deliveryWords(bridge::kDispatchEventFunction, true, true) +
+           ". A movie that does not ask never gets a record through its callback, which may know only\n"
+           "handler names.\n";
     out +=
         "\n"
         "The handler arguments travel as one text joined by the event's delimiter, and arrive as\n"
@@ -682,7 +717,7 @@ std::string classesPage() {
         for (const DescriptorProperty& property : entry.properties) {
             std::string methods;
             for (bool write : {false, true}) {
-                if (write ? !writes(property) : !reads(property)) continue;
+                if (write ? !bridge::writtenThroughSetter(property) : !bridge::readThroughGetter(property)) continue;
                 const std::string accessor = (write ? "set" : "get") + utf8(property.name);
                 const bool missing =
                     module && !api::findMethod(*module, std::wstring(accessor.begin(), accessor.end()).c_str());

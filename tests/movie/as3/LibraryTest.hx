@@ -25,10 +25,9 @@ class LibraryTest {
 			readyValue = ready;
 		}, this);
 		same("ready", "ready called once, before start returns", readyCalls, 1);
-		if (mode == "none") {
+		if (mode == "none" || mode == "silent") {
 			same("none", "no runtime: ready(false)", readyValue, false);
-			same("none", "no classes without a runtime", Vyn.classObject("Application"), null);
-			mark("checksDone");
+			withoutRuntime();
 			return;
 		}
 		same("ready", "ready(true)", readyValue, true);
@@ -71,6 +70,69 @@ class LibraryTest {
 		ExternalInterface.call("vynTest.event", [for (v in values) show(v)]);
 	}
 
+	// --- without a runtime: every call does nothing, and ready(false) is the only sign ---------
+
+	static function quietly(name:String, action:Void->Dynamic, expected:Dynamic = null) {
+		try {
+			same("none", name, action(), expected);
+		} catch (e:Dynamic) {
+			check("none", name, false, "threw " + Std.string(e));
+		}
+	}
+
+	function withoutRuntime() {
+		var v:Dynamic = Vyn.vyn;
+		var listener = function(e:Dynamic) event(["listener without a runtime"]);
+		same("none", "not available", Vyn.available, false);
+		quietly("typed addEventListener", function() {
+			vyn.Application.addEventListener(vyn.Events.FormResize, listener);
+			vyn.Application.removeEventListener(vyn.Events.FormResize, listener);
+			return null;
+		});
+		quietly("typed listener of a module inside a module", function() {
+			vyn.Application.Timer.addEventListener(vyn.Events.Timer + "1", listener);
+			return null;
+		});
+		quietly("typed command", function() {
+			vyn.Application.settitle("x");
+			vyn.Application.Timer.start(1, 10, true);
+			return vyn.Application.getFormNames();
+		});
+		quietly("typed plain-text command", function() return vyn.Application.getpath());
+		quietly("typed getter", function() return vyn.Application.gettitle());
+		quietly("command of a class", function() return v.Application.settitle("x"));
+		quietly("command of a module inside a module", function() return v.Application.Timer.stopAll());
+		quietly("property read", function() return v.Application.title);
+		quietly("property write", function() {
+			v.Application.title = "y";
+			return v.Application.title;
+		});
+		quietly("constant", function() return v.System.isUsingEI, "true");
+		quietly("constant the runtime computes", function() return v.Application.filename, "");
+		quietly("command of an extension", function() return v.Extensions.Zip.pack("a.txt"));
+		quietly("command of an unknown class", function() return v.No.Such.Thing.here(1));
+		quietly("listener of a class", function() {
+			v.Application.addEventListener("FormResize", listener);
+			v.Extensions.Zip.addEventListener("Packed", listener);
+			return null;
+		});
+		quietly("a form's command", function() return v.Forms.main.close());
+		quietly("this form", function() {
+			Vyn.thisForm.onMoved = listener;
+			return Vyn.thisForm.getx();
+		});
+		quietly("an object of an instance class", function() return v.Browser.create(100, 200).navigate("x"));
+		quietly("Vyn.command", function() return Vyn.command("vyn.Application.settitle", ["x"]));
+		quietly("Vyn.commandText", function() return Vyn.commandText("vyn.Application.getpath", []));
+		quietly("handshake command", function() return v.initppsv(Vyn.SYNC));
+		quietly("ASYNC answers nothing at once", function() {
+			return v.Application.getFormNames(function(names) {
+				same("none", "ASYNC's function gets no value", names, null);
+				mark("checksDone");
+			}, Vyn.ASYNC);
+		});
+	}
+
 	// --- what the handshake built --------------------------------------------------------------
 
 	function classes() {
@@ -95,6 +157,11 @@ class LibraryTest {
 		same("forms", "createForm answers", v.Application.createForm("child", "standard", "child.swf", 0, 0, 100, 100), true);
 		same("forms", "a new form appears under Forms", v.Forms.child.__id, "child");
 		same("forms", "form names as a list, typed", vyn.Application.getFormNames(), ["main", "palette", "child"]);
+		// An object of another instance class: the runtime makes it and answers its id, which
+		// its commands carry first.
+		var http:Dynamic = v.HTTP.create();
+		same("instances", "the id the runtime answered", [http.__id, http.__loaded, http.id], ["3", true, 3]);
+		same("instances", "a command carries the id first", http.args("x"), ["3", "x"]);
 	}
 
 	// --- calls: arguments as the runtime receives them -----------------------------------------
@@ -109,10 +176,11 @@ class LibraryTest {
 		same("call", "typed command entry", Vyn.command("vyn.Extensions.Echo.args", ["z"]), ["z"]);
 		same("call", "handshake command with SYNC answers text", v.initppsv(Vyn.SYNC), "invalid");
 		same("call", "a plain-text answer through the typed declaration", vyn.Application.getpath(), "C:\\Apps\\demo.exe");
-		// A getset property writes through set + name and reads through get + name, which the
-		// Application module does not have: the runtime's message and no value.
+		// A getset property writes through set + name and reads through get + name.
+		same("call", "reading a property: the title so far", v.Application.title, TITLE);
 		v.Application.title = "by property";
-		same("call", "reading a property the module cannot answer", v.Application.title, null);
+		same("call", "reading a property after writing it", v.Application.title, "by property");
+		same("call", "the typed getter", vyn.Application.gettitle(), "by property");
 	}
 
 	public static inline var TITLE = "New, \"t\" & co <b> 1 > 0 \\ end \u00e9\u{1F600}";
@@ -131,6 +199,12 @@ class LibraryTest {
 		same("reply", "empty reply is no value", echo.echo(""), null);
 		same("reply", "text with a quote", echo.echo("\"say \"hi\"\""), "say \"hi\"");
 		same("reply", "text with backslashes stays as sent", echo.echo("\"C:\\Apps\\\""), "C:\\Apps\\");
+		// A quote escaped by the module with a backslash keeps the backslash: modules leave
+		// their quotes as they are, and the runtime escapes them.
+		same("reply", "a backslash before a quote stays", echo.echo("\"say \\\"hi\\\"\""), "say \\\"hi\\\"");
+		// Numbers are the player's doubles: past 2^53 an integer is rounded; a text keeps it.
+		same("reply", "an integer past 2^53 is rounded", echo.echo("9007199254740993"), 9007199254740992.0);
+		same("reply", "the same integer as a text", echo.echo("\"9007199254740993\""), "9007199254740993");
 		// Outside a list the runtime writes every double quote of a reply as "@q@", so objects
 		// and XML attributes travel inside lists.
 		var object:Dynamic = echo.echo("[{\"a\": 1, \"b\": [2, \"c\"]}]")[0];

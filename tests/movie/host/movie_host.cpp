@@ -124,15 +124,19 @@ struct Forms {
 };
 
 // vyn.Application for a page: the methods of the runtime's module that a movie test needs, with
-// the same names and answers (settitle, getFormNames, createForm, getpath), and exitWithCode,
-// which is only written out. Like the runtime's module it has no gettitle.
+// the same names and answers (settitle and gettitle, getFormNames, createForm, getpath), and
+// exitWithCode, which is only written out.
 class FakeApplication : public vyn::RuntimeModule {
 public:
     explicit FakeApplication(Forms& forms) : RuntimeModule(L"tests", L"1.0.0", L"vyn.Application"), forms_(forms) {}
     bool registerMethods() override {
-        addMethod(new SimpleMethod(listed(L"vyn.Application", L"settitle"), [](FormInterface&, const Arguments& a) {
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"settitle"), [this](FormInterface&, const Arguments& a) {
+            title_ = a[0];
             emit({{"title", utf8(a[0])}});
             return std::wstring();
+        }));
+        addMethod(new SimpleMethod(listed(L"vyn.Application", L"gettitle"), [this](FormInterface&, const Arguments&) {
+            return L"\"" + title_ + L"\"";
         }));
         addMethod(new SimpleMethod(listed(L"vyn.Application", L"getFormNames"), [this](FormInterface&, const Arguments&) {
             std::wstring names;
@@ -158,6 +162,7 @@ public:
 
 private:
     Forms& forms_;
+    std::wstring title_ = L"Demo";  // the project's title until settitle
 };
 
 // Both calls of an event, in the event's order.
@@ -247,6 +252,24 @@ public:
     void pulse() override {}
 };
 
+// An instance class of the descriptor (@HTTP), served as a runtime module serves one: `create`
+// answers the new object's id, and `args`, like Echo's, answers the arguments it received, the
+// object's id first.
+class HttpModule : public vyn::RuntimeModule {
+public:
+    HttpModule() : RuntimeModule(L"tests", L"1.0.0", L"vyn.HTTP") {}
+    bool registerMethods() override {
+        addMethod(new EchoMethod(L"create", [](const Arguments&) { return std::wstring(L"3"); }));
+        addMethod(new EchoMethod(L"args", [](const Arguments& a) {
+            std::wstring list = L"[";
+            for (size_t i = 0; i < a.size(); ++i) list += (i ? L",\"" : L"\"") + a[i] + L"\"";
+            return list + L"]";
+        }));
+        return true;
+    }
+    void pulse() override {}
+};
+
 // Raises what the test asks for; false when the request names nothing known.
 bool control(const json& message, vyn::ModuleRegistry& registry, FakeTimer& timer) {
     const std::string what = message.value("control", "");
@@ -315,7 +338,8 @@ int main(int argc, char** argv) {
     FakeApplication application(forms);
     FakeTimer timer(registry);
     EchoModule echo;
-    for (vyn::RuntimeModule* module : std::vector<vyn::RuntimeModule*>{&application, &timer, &echo}) {
+    HttpModule http;
+    for (vyn::RuntimeModule* module : std::vector<vyn::RuntimeModule*>{&application, &timer, &echo, &http}) {
         module->registerMethods();
         registry.registerModule(module->name, module);
     }

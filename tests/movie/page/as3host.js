@@ -27,10 +27,12 @@
 
   window.vynPage.reportTo(host);
 
-  // mode "runtime": calls reach the runtime; "none": no page function answers them.
+  // mode "runtime": calls reach the runtime; "none": no page function answers them; "silent":
+  // the page records them and answers nothing.
   host.start = function (movieUrl, mode) {
     host.mode = mode;
     if (mode === "runtime") window.vyn = window.vynPage.callable(host, "vyn", ask);
+    if (mode === "silent") window.vyn = window.vynPage.callable(host, "vyn", () => undefined);
     host.player = window.vynPage.play(movieUrl);
   };
 

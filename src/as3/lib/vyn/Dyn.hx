@@ -33,8 +33,9 @@ class Dyn {
 		return untyped __typeof__(value) == "string";
 	}
 
+	/** The leading decimal integer of the text (leading zeros are not octal), or NaN. **/
 	public static inline function parseInt(text:String):Float {
-		return Dyn.parseInt(text);
+		return untyped __global__["parseInt"](text, 10);
 	}
 
 	public static inline function parseFloat(text:String):Float {

@@ -28,7 +28,11 @@ class Vyn {
 	**/
 	public static var vyn(default, null):Dynamic = null;
 
-	/** Whether the runtime answered the handshake. **/
+	/**
+		Whether the runtime answered the handshake. Without a runtime the namespace is still
+		there, built from the classes every runtime describes, and every command, property and
+		listener of it does nothing: commands send nothing and answer no value (null).
+	**/
 	public static var available(default, null):Bool = false;
 
 	/** This movie's form id as it travels with every call: six digits. **/
@@ -40,17 +44,24 @@ class Vyn {
 	**/
 	public static var functions(default, null):Dynamic = {};
 
-	/** This movie's own form under `vyn.Forms` (`thisForm` in the form list), or null. **/
+	/**
+		This movie's own form under `vyn.Forms` (`thisForm` in the form list); without a runtime
+		an object whose commands do nothing. Null before `start`.
+	**/
 	public static var thisForm(default, null):Dynamic = null;
 
 	static var handlers:Dynamic = null;
 	static var started = false;
 	static var root:VynClass;
 
+	/** `start` found no runtime: nothing is sent any more. **/
+	@:allow(vyn)
+	static var absent(default, null) = false;
+
 	/**
 		Performs the handshake once: "vyn.hasEI", "vyn.initialise" (the classes), "vyn.initforms"
-		(`vyn.Forms` and `thisForm`), then "vyn.flash9ready", after which the runtime sends this
-		movie its events. `ready` is called before `start` returns, with true when the runtime
+		(`vyn.Forms` and `thisForm`), then "vyn.flash9ready" asking for the event records, after
+		which the runtime sends this movie its events. `ready` is called before `start` returns, with true when the runtime
 		answered and false when there is none (the movie plays on without it).
 
 		`handlers` is the object whose methods the runtime calls by name (`onFormResize` with
@@ -70,23 +81,54 @@ class Vyn {
 	}
 
 	static function handshake(givenFormId:Null<Int>):Bool {
-		root = new VynClass("", null, false);
-		root.__setMember("SYNC", SYNC);
-		root.__setMember("ASYNC", ASYNC);
-		vyn = root;
+		var namespace = namespaceRoot();
+		namespace.__setMember("SYNC", SYNC);
+		namespace.__setMember("ASYNC", ASYNC);
+		vyn = namespace;
 		if (!ExternalInterface.available)
-			return false;
+			return withoutRuntime();
 		// Offered before the runtime learns of it, so that no event finds it missing.
 		ExternalInterface.addCallback("VYNAS3EVENTCALLBACK", receive);
 		var reply:Dynamic = ExternalInterface.call("vyn.hasEI", null);
 		if (reply == null || Wire.text(reply) == "undefined" || Wire.text(reply) == "null")
-			return false;
+			return withoutRuntime();
 		formId = Wire.sixDigits(givenFormId != null ? givenFormId : Wire.decimal(Wire.text(reply)));
 		root.__setMember("formid", formId);
 		buildClasses(command("vyn.initialise", [SYNC]));
 		loadForms();
-		command("vyn.flash9ready", [SYNC]);
+		// The records come through the callback only when asked for: the listeners need them.
+		command("vyn.flash9ready", [Wire.EVENT_RECORDS, SYNC]);
 		return true;
+	}
+
+	/**
+		No runtime answered: the namespace is built from the classes every runtime describes, so
+		that their properties, constants and commands are there and do nothing, and any other name
+		reads as a class object that does nothing either (see VynClass).
+	**/
+	static function withoutRuntime():Bool {
+		absent = true;
+		buildClasses(Descriptor.FIXED);
+		var forms = classObject("Forms");
+		if (forms != null)
+			thisForm = forms.__quiet("thisForm");
+		return false;
+	}
+
+	static function namespaceRoot():VynClass {
+		if (root == null)
+			root = new VynClass("", null, false);
+		return root;
+	}
+
+	/**
+		The class object whose events a typed declaration listens to, made now when the
+		descriptor has not made it (before `start`, or a class the runtime did not describe), so
+		that a listener added early is kept.
+	**/
+	@:allow(vyn)
+	static function eventTarget(path:String):VynClass {
+		return ensureClass(path);
 	}
 
 	/** The class object of a dotted path below `vyn` ("Application.Timer"), or null. **/
@@ -156,6 +198,10 @@ class Vyn {
 	}
 
 	static function send(name:String, list:Array<Dynamic>, asText:Bool):Dynamic {
+		// Without a runtime (or without ExternalInterface, where calling it would throw) a
+		// command is a quiet no-op.
+		if (absent || !ExternalInterface.available)
+			return null;
 		var reply:Dynamic = ExternalInterface.call(name, formId, Wire.argumentText(list));
 		if (asText)
 			return reply == null ? null : Wire.text(reply);
@@ -206,7 +252,7 @@ class Vyn {
 	}
 
 	static function ensureClass(path:String):VynClass {
-		var parent = root;
+		var parent = namespaceRoot();
 		for (name in path.split(".")) {
 			var instanceClass = name.charAt(0) == "@";
 			if (instanceClass)

@@ -88,6 +88,21 @@ class VynClass extends Proxy {
 		__members.set(name, value);
 	}
 
+	/**
+		The child of that name, made as a class object of its own when there is none: what every
+		unknown name reads as when no runtime answered, so that `Vyn.vyn.Extensions.Zip.pack()`
+		does nothing rather than throw.
+	**/
+	@:allow(vyn.Vyn)
+	function __quiet(name:String):VynClass {
+		var child = __children.get(name);
+		if (child == null) {
+			child = new VynClass(name, this, false);
+			__addChild(child);
+		}
+		return child;
+	}
+
 	public function __instance(id:String):VynInstance {
 		return __instances.get(id);
 	}
@@ -145,6 +160,8 @@ class VynClass extends Proxy {
 		var property = __instanceClass ? null : __properties.get(n);
 		if (property != null)
 			return read(property);
+		if (Vyn.absent && n.substr(0, 2) != "__")
+			return __quiet(n);
 		if (__path == "Forms" && n.substr(0, 2) != "__") {
 			// A form created since the list was read.
 			Vyn.loadForms();

@@ -14,6 +14,12 @@ class Wire {
 	/** The function that receives event records. **/
 	public static inline var DISPATCH_EVENT = "vyn.__dispatchEvent";
 
+	/**
+		The argument of "vyn.flash9ready" that asks the runtime for the event records through the
+		event callback too: a movie that does not send it gets handler calls there only.
+	**/
+	public static inline var EVENT_RECORDS = "eventRecords";
+
 	/** Every occurrence replaced, searching on after each inserted text; the player's own split keeps empty pieces. **/
 	public static function replace(text:String, search:String, by:String):String {
 		return text.split(search).join(by);
