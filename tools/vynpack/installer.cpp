@@ -376,7 +376,8 @@ std::string installerSource(const InstallerPlan& p, const std::string& executabl
     x += "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n";
     x += "  <Product Id=\"*\" Name=\"" + name + "\" Manufacturer=\"" + wix(p.manufacturer) + "\" Version=\"" + version +
          "\" Language=\"1033\" Codepage=\"1252\" UpgradeCode=\"" + upgradeCode + "\">\n";
-    x += "    <Package InstallerVersion=\"500\" Compressed=\"yes\" InstallScope=\"" +
+    // Windows Installer 2.0, the oldest that installs 64-bit packages: the package uses nothing newer.
+    x += "    <Package InstallerVersion=\"200\" Compressed=\"yes\" InstallScope=\"" +
          std::string(p.perMachine ? "perMachine" : "perUser") + "\" Description=\"" + name + "\" Comments=\"" + name +
          " " + version + "\"/>\n";
     x += "    <MediaTemplate EmbedCab=\"yes\"/>\n";

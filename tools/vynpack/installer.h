@@ -68,7 +68,8 @@ bool planInstaller(const Project& project, const std::string& projectName, Insta
 std::string madeUpgradeCode(const std::u16string& manufacturer, const std::u16string& name);
 
 // The WiX source of the package, for wixl. The application and the icon are read from the
-// files at the paths given.
+// files named, relative to wixl's working folder (the wixl of Debian 12 cannot find a file by
+// an absolute path).
 std::string installerSource(const InstallerPlan& plan, const std::string& executablePath, const std::string& iconPath);
 
 // An .ico file of the images.
