@@ -9,7 +9,8 @@
 #     damaged installation from the same package; uninstalls, and finds nothing left.
 #   installer_test.sh per-machine SOURCE_DIR BUILD_DIR
 #     the same for all users: an x86-64 package in Program Files (started from its shortcut
-#     there), and an x86 one in Program Files (x86), each installed and uninstalled.
+#     there), and an x86 one in Program Files (x86), each installed and uninstalled; and
+#     vynpack.exe, which finds no wixl on Windows, refusing --msi with what it needs.
 # The packages are built by the Linux vynpack of the native tree (wixl runs on Linux); exits 77
 # (skipped) when the native tree has no vynpack.
 set -uo pipefail
@@ -261,6 +262,14 @@ per-user)
   ;;
 
 per-machine)
+  # vynpack.exe has no wixl on Windows unless one is installed: it says what it needs, and writes nothing.
+  (unset WIXL; "$wine" "$build_dir/tools/vynpack/vynpack.exe" build "$(winpath "$source_dir/examples/sample/project.json")" \
+    --msi --runtime "$(winpath "$runtime")" -o "$(winpath "$tmp")\\windows.msi" >"$tmp/windows.txt" 2>&1) &&
+    fail "vynpack.exe built an installer without wixl"
+  grep -q 'built by wixl from msitools, and there is no wixl on the PATH' "$tmp/windows.txt" ||
+    fail "vynpack.exe did not say what it needs: $(cat "$tmp/windows.txt")"
+  ls "$tmp"/windows.msi* >/dev/null 2>&1 && fail "vynpack.exe left a file behind"
+
   name='Setup Machine Test'
   manufacturer='vyn Machine Test'
   image="$name.exe"
