@@ -8,6 +8,8 @@
 #   screenshot.png      the screen while the application ran
 #   player-trace.txt    every operation the stand-in player received, one line each
 #   as3-sample.exe      the ActionScript 3 sample (examples/as3) packed beside it
+#   sample.msi          the sample's installer package (vynpack build --msi, by the Linux vynpack
+#                       of the native tree, since wixl runs on Linux)
 #   project/            the sample project as packed: with the sample extension (sample.vyd) and
 #                       a main movie whose script calls it (examples/extension/demo.script)
 # Exits with the application's exit code (0 when all went well).
@@ -30,7 +32,8 @@ the project (default examples/sample/project.json), runs it under Wine in a priv
 leaves build/demo/sample.exe, build/demo/splash.png (the splash window, before the main form; when
 the project has a splash), build/demo/screenshot.png and build/demo/player-trace.txt. The
 ActionScript 3 sample (examples/as3, its movie built by Haxe) is packed beside it as
-build/demo/as3-sample.exe.
+build/demo/as3-sample.exe, and the project's installer package (built by the Linux vynpack of
+build/native) as build/demo/sample.msi.
 The default project is packed with the sample extension (examples/extension, sample.vyd), and
 its main movie calls it; what the movie logged is printed at the end.
 The main form is found by its caption (\$VYN_DEMO_TITLE, default "Sample Application").
@@ -52,7 +55,8 @@ runtime=$build/src/app/vynrt.exe
 vynpack=$build/tools/vynpack/vynpack.exe
 
 mkdir -p "$out"
-rm -f "$out/sample.exe" "$out/as3-sample.exe" "$out/splash.png" "$out/screenshot.png" "$out/player-trace.txt"
+rm -f "$out/sample.exe" "$out/as3-sample.exe" "$out/sample.msi" "$out/splash.png" "$out/screenshot.png" \
+  "$out/player-trace.txt"
 
 if [ -z "${1:-}" ]; then
   # The sample project with the sample extension packed, and a main movie that calls it.
@@ -98,6 +102,16 @@ timeout 120 "$wine" "$vynpack" build "$(winpath "$project")" --runtime "$(winpat
 
 say "what the package holds (vynpack inspect):"
 "$wine" "$vynpack" inspect "$(winpath "$out")\\sample.exe" | tr -d '\r'
+
+# The installer is built on Linux: wixl, which builds it, has no Windows build here.
+say "building the installer package beside it (build/demo/sample.msi)"
+if [ ! -f "$root/build/native/CMakeCache.txt" ]; then cmake --preset native >/dev/null; fi
+cmake --build "$root/build/native" -j2 --target vynpack >/dev/null
+if "$root/build/native/tools/vynpack/vynpack" build "$project" --msi --runtime "$runtime" -o "$out/sample.msi"; then
+  "$root/build/native/tools/vynpack/vynpack" inspect "$out/sample.msi"
+else
+  say "no installer package: the project does not say what an installer needs (see above)"
+fi
 
 as3_project=$build/examples/as3/project.json
 say "packing the ActionScript 3 sample ($as3_project, its movie built by Haxe)"

@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-utils imagemagick     # the Windows tier and its screenshots
   osslsigncode                                     # signs packages in the Windows tier's tests
+  wixl msitools                                    # vynpack build --msi: builds installers, reads them back
   zip unzip                                        # the download: zipped, then unpacked by its test
   chromium                                         # the movie tier's independent player host
   haxe                                             # builds the ActionScript 3 library and its movies

@@ -1,4 +1,5 @@
 // vynpack: packs an application from a project file, and shows what a packaged file holds.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -7,11 +8,14 @@
 #include <vector>
 
 #include "inspect.h"
+#include "installer.h"
+#include "msi_package.h"
 #include "pack.h"
 #include "payload/file_io.h"
 #include "payload/payload_reader.h"
 #include "project.h"
 #include "run.h"
+#include "signing.h"
 
 namespace {
 
@@ -29,7 +33,24 @@ const char kUsage[] =
     "      behind the runtime's image (an earlier payload, a signature) is dropped. The keys icon,\n"
     "      companyName, fileDescription, fileVersion, productVersion, playerControl and\n"
     "      lockingLibrary, and applicationTitle, change the executable's resources. Sign the\n"
-    "      result after packing, never the runtime before.\n"
+    "      result after packing, never the runtime before (or let vynpack sign it, below).\n"
+    "  build PROJECT.json --msi [--runtime RUNTIME.exe | --arch i686|x86_64] -o APP.msi\n"
+    "      Pack the application as above and wrap it in a Windows Installer package, built by\n"
+    "      wixl from msitools (on Windows: a wixl.exe on the PATH, or WIXL naming it). The\n"
+    "      product's name, manufacturer and version are applicationTitle, companyName and\n"
+    "      productVersion, unless the project file's \"installer\" object says otherwise\n"
+    "      (name, manufacturer, version, upgradeCode, perMachine, desktopShortcut). It installs\n"
+    "      for the current user without administrator rights (perMachine: for all users), with\n"
+    "      a Start menu shortcut (desktopShortcut: on the desktop too) and an entry among the\n"
+    "      installed programs; a newer version replaces an older one, an older one is refused,\n"
+    "      the same version built again replaces the installed build, and the same package\n"
+    "      again repairs it. Without upgradeCode the upgrade code is made from the manufacturer\n"
+    "      and the name, and vynpack says which it is.\n"
+    "  build ... [--certificate CERT.pem --key KEY.pem [--password-file FILE]]\n"
+    "      Sign what is built with osslsigncode (OSSLSIGNCODE names another): the application,\n"
+    "      and with --msi the installer too. CERT.pem holds the certificate and its chain; the\n"
+    "      signature must verify against it (or the roots this system trusts) before the file\n"
+    "      is written.\n"
     "  build PROJECT.json --companion -o FILE\n"
     "      Write a companion payload file (marker and record only), which a runtime without a\n"
     "      payload of its own finds as \"~~~~,~t3.exe\" in its current directory.\n"
@@ -50,6 +71,8 @@ const char kUsage[] =
     "      keys. Blobs show as size and kind; variable values and the password only with\n"
     "      --show-secrets. For an executable, \"executable\" shows the resources a project can\n"
     "      set: icon sizes, title, version texts, the player control and the locking library.\n"
+    "      For an installer package (read with msiinfo from msitools), what it will install:\n"
+    "      product, version, codes, scope, files, shortcuts, registry values, upgrade rules.\n"
     "  format\n"
     "      Print the payload format constants this vynpack was built with, as JSON.\n"
     "\n"
@@ -67,8 +90,13 @@ int usageError(const std::string& message, int code = 2) {
     return code;
 }
 
+// Prints the message, each of its lines as one of vynpack's.
 int failure(const std::string& message, int code = 1) {
-    std::fprintf(stderr, "vynpack: %s\n", message.c_str());
+    for (size_t start = 0; start <= message.size();) {
+        const size_t end = std::min(message.find('\n', start), message.size());
+        std::fprintf(stderr, "vynpack: %s\n", message.substr(start, end - start).c_str());
+        start = end + 1;
+    }
     return code;
 }
 
@@ -88,6 +116,8 @@ struct PackOptions {
     std::string output;
     std::string trace;
     bool companion = false;
+    bool msi = false;
+    vyn::pack::SigningOptions signing;
     std::vector<std::string> applicationArguments;  // after "--", for run
 };
 
@@ -99,17 +129,23 @@ std::string readOptions(const std::vector<std::string>& args, bool forRun, PackO
             options.applicationArguments.assign(args.begin() + i + 1, args.end());
             break;
         }
+        const bool signingOption = !forRun && (a == "--certificate" || a == "--key" || a == "--password-file");
         const bool takesValue =
-            a == "--runtime" || a == "--arch" || (!forRun && a == "-o") || (forRun && a == "--trace");
+            a == "--runtime" || a == "--arch" || (!forRun && a == "-o") || (forRun && a == "--trace") || signingOption;
         if (takesValue) {
             if (i + 1 >= args.size()) return a + " needs a value";
-            std::string& target = a == "--runtime" ? options.runtime
-                                  : a == "--arch"  ? options.machine
-                                  : a == "-o"      ? options.output
-                                                   : options.trace;
+            std::string& target = a == "--runtime"       ? options.runtime
+                                  : a == "--arch"        ? options.machine
+                                  : a == "-o"            ? options.output
+                                  : a == "--certificate" ? options.signing.certificate
+                                  : a == "--key"         ? options.signing.key
+                                  : a == "--password-file" ? options.signing.passwordFile
+                                                         : options.trace;
             target = args[++i];
         } else if (!forRun && a == "--companion") {
             options.companion = true;
+        } else if (!forRun && a == "--msi") {
+            options.msi = true;
         } else if (!a.empty() && a[0] == '-') {
             return "unknown option " + a;
         } else if (options.project.empty()) {
@@ -125,6 +161,9 @@ std::string readOptions(const std::vector<std::string>& args, bool forRun, PackO
     if (!options.machine.empty() && !options.runtime.empty()) return "give --runtime or --arch, not both";
     if (options.companion && (!options.runtime.empty() || !options.machine.empty()))
         return "a companion file has no runtime: --companion excludes --runtime and --arch";
+    if (options.companion && options.msi) return "an installer carries an executable: --msi excludes --companion";
+    if (options.companion && options.signing.requested())
+        return "a companion file cannot be signed: --companion excludes --certificate";
     return {};
 }
 
@@ -167,6 +206,13 @@ int build(const std::vector<std::string>& args, const char* argv0) {
     if (!wrong.empty()) return usageError(wrong);
     if (options.output.empty()) return usageError("build needs -o OUTPUT");
 
+    if (options.signing.requested()) {
+        const std::string problem = vyn::pack::signingProblem(options.signing);
+        if (!problem.empty())
+            return options.signing.certificate.empty() || options.signing.key.empty() ? usageError(problem)
+                                                                                      : failure(problem);
+    }
+
     vyn::pack::Project loaded;
     if (!loadReporting(options.project, loaded)) return 1;
     std::string error, runtime;
@@ -175,7 +221,12 @@ int build(const std::vector<std::string>& args, const char* argv0) {
         if (runtime.empty()) return failure(error);
     }
     std::vector<std::string> notes;
-    const bool written = vyn::pack::writePackage(loaded, runtime, options.output, notes, error);
+    const bool written =
+        options.msi ? vyn::pack::writeInstaller(loaded, options.project, runtime, options.output, options.signing, notes,
+                                                error)
+        : options.signing.requested()
+            ? vyn::pack::writeSignedPackage(loaded, runtime, options.output, options.signing, notes, error)
+            : vyn::pack::writePackage(loaded, runtime, options.output, notes, error);
     for (const std::string& note : notes) std::fprintf(stderr, "vynpack: note: %s\n", note.c_str());
     return written ? 0 : failure(error);
 }
@@ -239,6 +290,16 @@ int inspect(const std::vector<std::string>& args) {
     std::vector<uint8_t> probe;
     if (!vyn::payload::readWholeFile(vyn::payload::fromUtf8(file), probe))
         return failure(file + ": cannot read the file");
+    if (vyn::pack::isCompoundFile(probe)) {
+        std::string problem, error;
+        const std::string msiinfo = vyn::pack::findMsiinfo(problem);
+        if (msiinfo.empty()) return failure(problem);
+        const nlohmann::ordered_json description =
+            vyn::pack::describeInstaller(vyn::pack::MsiPackage(msiinfo, file), error);
+        if (description.is_null()) return failure(error);
+        std::printf("%s\n", description.dump(2).c_str());
+        return 0;
+    }
     vyn::payload::ProjectSettings settings;
     if (!vyn::payload::readPayload(vyn::payload::fromUtf8(file), settings))
         return failure(file + ": holds no readable payload (no marker, or the record is cut or damaged)");

@@ -13,6 +13,7 @@
 #include "payload/embedded_files.h"
 #include "payload/file_io.h"
 #include "payload/record_fields.h"
+#include "guid.h"
 #include "pe_file.h"
 
 namespace vyn::pack {
@@ -386,6 +387,59 @@ bool readResourceKey(const std::string& name, const json& v, Context& c, Executa
     return true;
 }
 
+// The "installer" object: what an installer package needs beyond the rest of the project.
+bool readInstaller(const json& v, Context& c, InstallerSettings& out) {
+    const std::string k = "installer";
+    if (!v.is_object()) return c.fail(k, "expected an object, found " + describe(v));
+    bool ok = true;
+    for (const auto& [name, value] : v.items()) {
+        const std::string key = k + "." + name;
+        if (name == "name" || name == "manufacturer") {
+            Text text;
+            if (!toText(value, key, c, text)) {
+                ok = false;
+                continue;
+            }
+            const std::string why = installerNameProblem(text);
+            if (!why.empty()) {
+                ok = c.fail(key, why);
+                continue;
+            }
+            (name == "name" ? out.name : out.manufacturer) = text;
+        } else if (name == "version") {
+            std::string normalized, why;
+            if (!value.is_string()) {
+                ok = c.fail(key, "expected a version such as \"1.2.3\", found " + describe(value));
+            } else if (!parseInstallerVersion(value.get<std::string>(), normalized, why)) {
+                ok = c.fail(key, why);
+            } else {
+                out.version = normalized;
+            }
+        } else if (name == "upgradeCode") {
+            Guid guid{};
+            if (!value.is_string()) {
+                ok = c.fail(key, "expected a GUID such as \"{12345678-9ABC-DEF0-1234-56789ABCDEF0}\", found " +
+                                     describe(value));
+            } else if (!parseGuid(value.get<std::string>(), guid)) {
+                ok = c.fail(key, "not a GUID: expected 32 hexadecimal digits as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+            } else if (guid == Guid{}) {
+                ok = c.fail(key, "the null GUID cannot tell one product from another");
+            } else {
+                out.upgradeCode = guidText(guid);
+            }
+        } else if (name == "perMachine" || name == "desktopShortcut") {
+            if (!value.is_boolean()) {
+                ok = c.fail(key, "expected true or false, found " + describe(value));
+                continue;
+            }
+            (name == "perMachine" ? out.perMachine : out.desktopShortcut) = value.get<bool>();
+        } else {
+            ok = c.fail(key, unknownKey(name, kInstallerKeys));
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 namespace {
@@ -445,10 +499,9 @@ private:
     std::vector<Frame> frames_;
 };
 
-// The keys of the executable's look, which the settings record does not hold.
-const std::vector<std::string> kResourceKeys = {"icon",        "companyName",    "fileDescription",
-                                                "fileVersion", "productVersion", "playerControl",
-                                                "lockingLibrary"};
+// The keys of the executable's look and of the installer, which the settings record does not hold.
+const std::vector<std::string> kResourceKeys = {"icon",           "companyName",   "fileDescription", "fileVersion",
+                                                "productVersion", "playerControl", "lockingLibrary",  "installer"};
 
 }  // namespace
 
@@ -470,6 +523,11 @@ bool parseProject(const std::string& jsonText, const std::string& baseDir, const
         json record = root;
         if (root.is_object()) {
             for (const auto& [name, value] : root.items()) {
+                if (name == "installer") {
+                    readInstaller(value, ctx, result.installer);
+                    record.erase(name);
+                    continue;
+                }
                 bool known = false;
                 readResourceKey(name, value, ctx, result.resources, known);
                 if (known) record.erase(name);

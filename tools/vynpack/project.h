@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "icon_group.h"
+#include "installer.h"
 #include "payload/settings.h"
 #include "version_block.h"
 
@@ -43,6 +44,7 @@ struct ExecutableResources {
 struct Project {
     payload::ProjectSettings settings;
     ExecutableResources resources;
+    InstallerSettings installer;  // used when vynpack builds an installer package
 };
 
 // Reads the project file at path. Blob paths are relative to the project file's folder. The file

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "external_tool.h"
 #include "payload/text.h"
 
 #ifdef _WIN32
@@ -138,24 +139,6 @@ std::string programPath(const std::string& hostPath) { return hostPath; }
 
 namespace {
 
-// One argument as the C runtime's command-line splitting reads it back.
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 HANDLE runningChild = nullptr;
 
 BOOL WINAPI endChildInstead(DWORD) {
@@ -167,9 +150,9 @@ BOOL WINAPI endChildInstead(DWORD) {
 
 int runProgram(const Launcher&, const std::string& program, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment, std::string& error) {
-    std::wstring commandLine = quoted(payload::toWide(payload::fromUtf8(program)));
+    std::wstring commandLine = quoteArgument(payload::toWide(payload::fromUtf8(program)));
     for (const std::string& argument : arguments)
-        commandLine += L" " + quoted(payload::toWide(payload::fromUtf8(argument)));
+        commandLine += L" " + quoteArgument(payload::toWide(payload::fromUtf8(argument)));
     // The child inherits vynpack's environment, with the extra variables set in it.
     for (const auto& [name, value] : environment)
         SetEnvironmentVariableW(payload::toWide(payload::fromUtf8(name)).c_str(),
@@ -198,25 +181,6 @@ int runProgram(const Launcher&, const std::string& program, const std::vector<st
 #else
 
 namespace {
-
-// The command's path when it names an executable file, or is found on the PATH.
-std::string findCommand(const std::string& command) {
-    std::error_code error;
-    auto executable = [&](const fs::path& path) {
-        return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
-    };
-    if (command.find('/') != std::string::npos) return executable(command) ? command : std::string();
-    const char* pathVariable = std::getenv("PATH");
-    const std::string path = pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
-    for (size_t start = 0; start <= path.size();) {
-        const size_t end = std::min(path.find(':', start), path.size());
-        const std::string folder = path.substr(start, end - start);
-        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / command;
-        if (executable(candidate)) return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
 
 volatile pid_t runningChild = 0;
 
