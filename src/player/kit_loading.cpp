@@ -4,6 +4,7 @@
 
 #include "player/stand_in_marker.h"
 #include "player/win_text.h"
+#include "util/system_library.h"
 #include "util/workspace.h"
 
 #include <cwchar>
@@ -96,7 +97,8 @@ bool loadFromMemory(Kit& kit, const void* image, size_t size, bool& tryFile) {
 }
 
 // The control from a copy in a file of the kit's own directory, loaded by its full path, so
-// that the system never looks for it anywhere else.
+// that the system never looks for it anywhere else; what it imports comes from that directory or
+// the system folder.
 bool loadFromFile(Kit& kit, const void* image, size_t size) {
     if (kit.privateDirectory.empty()) return false;
     const std::wstring path = kit.privateDirectory + L"\\player.ocx";
@@ -109,7 +111,7 @@ bool loadFromFile(Kit& kit, const void* image, size_t size) {
             return false;
         }
     }
-    util::OwnedLibrary library(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    util::OwnedLibrary library(util::loadLibraryFromItsFolder(path));
     if (!library) {
         debugLine(L"the control's file copy does not load (error " + std::to_wstring(GetLastError()) + L")");
         return false;

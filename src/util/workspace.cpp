@@ -1,8 +1,8 @@
 #include "util/workspace.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
+#include "util/multimedia_time.h"
 #include "util/workspace_name.h"
 
 #include <utility>
@@ -14,7 +14,7 @@ bool Workspace::create() {
     wchar_t temp[MAX_PATH];
     const DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH) return false;
-    const uint32_t value = workspaceValue(GetCurrentProcessId(), GetCurrentThreadId(), timeGetTime());
+    const uint32_t value = workspaceValue(GetCurrentProcessId(), GetCurrentThreadId(), multimediaTime());
     return createFrom(std::wstring(temp, length), value);
 }
 
