@@ -155,9 +155,10 @@ void destroyKit(Kit* kit) {
     releaseModule(*kit);
     if (kit->classRegistered) UnregisterClassW(kit->className, detail::kitInstance());
     if (kit->serviceWindow) DestroyWindow(kit->serviceWindow);
+    // Whatever the control left in it goes too, links removed as links, never followed; a file
+    // still in use keeps the directory, and its lock file, for a later start's sweep.
+    if (!kit->privateDirectory.empty()) util::removeHeldDirectory(kit->privateDirectory, kit->privateLock);
     kit->privateLock.reset();
-    // Whatever the control left in it goes too, links removed as links, never followed.
-    if (!kit->privateDirectory.empty()) util::deleteTreeWithoutFollowingLinks(kit->privateDirectory);
     const bool ole = kit->oleInitialised;
     delete kit;
     if (ole) OleUninitialize();

@@ -198,6 +198,28 @@ TEST_F(WorkspaceTest, AWorkspaceThatCannotBeEmptiedKeepsItsLockForTheNextSweep) 
     EXPECT_FALSE(exists(path));
 }
 
+TEST_F(WorkspaceTest, AWorkspaceStillInUseAtCleanKeepsItsLockAndALaterSweepRemovesIt) {
+    Workspace workspace;
+    ASSERT_TRUE(workspace.createIn(temp_, 0xA00));
+    const std::wstring root = workspace.path();
+    vyn::testing::writeFile(root + L"\\~swd1.dat", "movie");
+    vyn::testing::writeFile(root + L"\\0.vyd", "library");
+    // A library still mapped, or a scanner reading it: the file cannot go yet.
+    OwnedFile busy(CreateFileW((root + L"\\0.vyd").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(busy.valid());
+
+    workspace.clean();
+    EXPECT_TRUE(workspace.path().empty());
+    EXPECT_FALSE(exists(root + L"\\~swd1.dat")) << "what could go, went";
+    ASSERT_TRUE(exists(root + L"\\" + kWorkspaceLockName)) << "without its lock the workspace is never found again";
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 0u) << "the file is still in use";
+
+    busy.reset();
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 1u) << "the next start's sweep";
+    EXPECT_FALSE(exists(root));
+}
+
 TEST_F(WorkspaceTest, CleanRemovesALinkInsideWithoutFollowingIt) {
     const std::wstring outside = temp_ + L"outside";
     CreateDirectoryW(outside.c_str(), nullptr);
