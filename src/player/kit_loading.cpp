@@ -4,6 +4,7 @@
 
 #include "player/stand_in_marker.h"
 #include "player/win_text.h"
+#include "util/private_directory.h"
 #include "util/system_library.h"
 #include "util/workspace.h"
 
@@ -25,9 +26,10 @@ HINSTANCE kitInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 void debugLine(const std::wstring& text) { OutputDebugStringW((L"vyn-player-kit: " + text + L"\n").c_str()); }
 
-// A directory of the kit's own under the user's temporary directory, made new and marked as in
-// use like a workspace, so that the directory of a process that was killed is removed by a later
-// run's sweep. Leaves the kit without one when it cannot be made.
+// A directory of the kit's own under the user's temporary directory, made new (for administrators
+// and the system only when the process runs elevated; a name that exists already is someone
+// else's) and marked as in use like a workspace, so that the directory of a process that was
+// killed is removed by a later run's sweep. Leaves the kit without one when it cannot be made.
 void makePrivateDirectory(Kit& kit) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
@@ -39,7 +41,7 @@ void makePrivateDirectory(Kit& kit) {
         std::swprintf(name, 64, L"vynkit-%lx-%llx-%d", GetCurrentProcessId(),
                       static_cast<unsigned long long>(counter.QuadPart), attempt);
         const std::wstring path = std::wstring(temp) + name;
-        if (CreateDirectoryW(path.c_str(), nullptr)) {
+        if (util::createPrivateDirectory(path)) {
             kit.privateDirectory = path;
             kit.privateLock.reset(util::holdDirectoryLock(path));
             return;

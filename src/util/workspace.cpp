@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "util/multimedia_time.h"
+#include "util/private_directory.h"
 #include "util/workspace_name.h"
 
 #include <utility>
@@ -86,7 +87,7 @@ bool emptyAllButTheLock(const std::wstring& directory) {
 bool Workspace::createIn(const std::wstring& tempDirectory, uint32_t value) {
     if (tempDirectory.empty()) return false;
     const std::wstring path = workspacePathIn(tempDirectory, value);
-    if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
+    if (!createPrivateDirectory(path)) return false;
     path_ = path;
     lock_.reset(holdDirectoryLock(path_));
     return true;

@@ -35,7 +35,9 @@ public:
     // Tries value, value + 1, ... (kNameAttempts in all) under the temporary directory.
     bool createFrom(const std::wstring& tempDirectory, uint32_t firstValue);
     static constexpr uint32_t kNameAttempts = 64;
-    // One attempt with exactly this value: false when the directory exists or cannot be made.
+    // One attempt with exactly this value: false when the directory exists or cannot be made. An
+    // elevated run's workspace is writable by administrators and the system only
+    // (createPrivateDirectory).
     bool createIn(const std::wstring& tempDirectory, uint32_t value);
 
     // Deletes the directory with everything in it, without following links: a link or junction
