@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Checks the Windows programs of a build tree without running them: each is a PE image for the
 # expected machine and imports only from libraries every Windows has, so that it needs no DLL
-# beside it; the player controls and the locking library export their entry points by their plain
-# names. Used for the i686 tree, which this machine cannot run. With a vynpack that runs
-# here, the tree's runtime is also packed with a new icon, version texts, a title and the tree's
-# stand-in as player control, and each package is checked too: still an image of the machine,
-# with the runtime's sections and imports.
+# beside it; the programs we ship import only the system's known DLLs, which Windows always takes
+# from its system folder, so that no file put beside them is ever loaded in their place; the player
+# controls and the locking library export their entry points by their plain names. Used for the
+# i686 tree, which this machine cannot run. With a vynpack that runs here, the tree's runtime is
+# also packed with a new icon, version texts, a title and the tree's stand-in as player control,
+# and each package is checked too: still an image of the machine, with the runtime's sections and
+# imports.
 #
 #   check-pe.sh BUILD_DIR MACHINE [VYNPACK]      (MACHINE: i386 or x86-64)
 set -uo pipefail
-case "${1:-}" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 dir=$(cd "$1" && pwd) machine=$2 vynpack=${3:-}
 case $machine in
   i386) objdump=i686-w64-mingw32-objdump; format=pei-i386 ;;
@@ -19,6 +21,16 @@ esac
 # System libraries of Windows itself; anything else (a compiler runtime DLL, say) would have to
 # ship beside the program.
 allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|comdlg32|winmm|ddraw|msvcrt|ws2_32|uuid|winspool|shlwapi|version|imm32|urlmon|api-ms-win-.*|ucrtbase)\.dll$'
+# The known DLLs that Windows 7, 8.1, 10 and 11 share (the session manager's KnownDLLs list:
+# Windows 7 also has urlmon, wininet, iertutil, lpk and usp10, which later versions dropped;
+# comctl32, winmm and version were never on it), and ntdll, which every process has mapped before
+# its first import. Windows takes these from its system folder whatever lies beside the program;
+# any other library a shipped program needs is loaded by its full path when first used.
+known='^(advapi32|clbcatq|comdlg32|gdi32|imagehlp|imm32|kernel32|msctf|msvcrt|normaliz|nsi|ntdll|ole32|oleaut32|psapi|rpcrt4|sechost|setupapi|shell32|shlwapi|user32|wldap32|ws2_32)\.dll$'
+# What we ship, by its place in the build tree: the runtime, the builder, the two libraries the
+# runtime carries (the stand-in player control and the locking library) and the sample extensions.
+shipped=(src/app/vynrt.exe tools/vynpack/vynpack.exe src/player/control/vyn_player_control.dll src/lock/dwlGina2.dll
+         examples/extension/sample.vyd examples/extension/sample_c.vyd)
 checked=0 bad=0
 
 imports() { $objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
@@ -39,10 +51,26 @@ check_image() {  # file: false when it fails
   return $ok
 }
 
+check_known_imports() {  # file: false when it imports a library that is not a known DLL
+  local dll ok=0
+  while read -r dll; do
+    if ! [[ ${dll,,} =~ $known ]]; then
+      echo "FAIL $1 imports $dll, which is no known DLL: Windows would look for it beside the program first"; ok=1
+    fi
+  done < <(imports "$1")
+  return $ok
+}
+
 while IFS= read -r -d '' file; do
   checked=$((checked + 1))
   check_image "$file" || bad=$((bad + 1))
-done < <(find "$dir" \( -name '*.exe' -o -name '*.dll' \) -not -path '*/CMakeFiles/*' -print0)
+done < <(find "$dir" \( -name '*.exe' -o -name '*.dll' -o -name '*.vyd' \) -not -path '*/CMakeFiles/*' -print0)
+for program in "${shipped[@]}"; do
+  if [ ! -f "$dir/$program" ]; then
+    echo "FAIL no $program under $dir"; bad=$((bad + 1)); continue
+  fi
+  check_known_imports "$dir/$program" || bad=$((bad + 1))
+done
 # The player controls (the stand-in and the tests' probe) are in-process servers: the kit finds
 # their entry points by their plain names, which an i686 build must not decorate.
 while IFS= read -r -d '' file; do

@@ -1,11 +1,11 @@
 #include "app/splash_screen.h"
 
-#include <mmsystem.h>
 
 #include <utility>
 
 #include "forms/form_layout.h"
 #include "forms/shape_region.h"
+#include "util/multimedia_time.h"
 
 namespace vyn::app {
 
@@ -97,7 +97,7 @@ bool SplashScreen::open(HINSTANCE instance, const uint8_t* picture, size_t size,
     elapsed_ = 0;
     elapsedBefore_ = -1;
     ticks_ = 0;
-    lastTick_ = timeGetTime();
+    lastTick_ = util::multimediaTime();
     return true;
 }
 
@@ -183,7 +183,7 @@ void SplashScreen::paint(HWND window) {
 
 void SplashScreen::tick() {
     if (done_) return;
-    const DWORD now = timeGetTime();
+    const DWORD now = util::multimediaTime();
     if (ticks_ > 0) elapsedBefore_ = elapsed_;
     // Unsigned difference: right across the clock's wrap.
     elapsed_ += static_cast<int32_t>(now - lastTick_);

@@ -20,6 +20,18 @@ void putText(wchar_t (&field)[N], const std::wstring& text, size_t count) {
     field[length] = L'\0';
 }
 
+// An elevated process receives no message that a process of lower rights sends unless it lets it
+// through, and the shell's TaskbarCreated, broadcast when the shell restarts, is such a message:
+// the window that receives it lets it through, or the icon is lost with the shell. The filter
+// exists from Windows 7 on and is looked up, since not every system has it (Wine has not).
+void receiveShellRestarts(HWND window) {
+    using AllowMessage = BOOL(WINAPI*)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
+    static const auto allow = reinterpret_cast<AllowMessage>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+    static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    if (allow && window && taskbarCreated) allow(window, taskbarCreated, MSGFLT_ALLOW, nullptr);
+}
+
 constexpr size_t kTipLength = 127;
 constexpr size_t kBalloonTitleLength = 63;
 constexpr size_t kBalloonTextLength = 255;
@@ -36,6 +48,7 @@ void TrayIcon::setShell(TrayShell shell, void* context) {
 BOOL TrayIcon::send(DWORD message) { return shell_(message, &record_, shellContext_); }
 
 void TrayIcon::takeOwner(HWND owner) {
+    receiveShellRestarts(owner);
     record_.cbSize = kTrayRecordSize;
     record_.hWnd = owner;
     record_.uID = kTrayIconId;

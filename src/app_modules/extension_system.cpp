@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "util/shell.h"
+#include "util/system_library.h"
 #include "util/win32_owners.h"
 
 namespace vyn::modules {
@@ -57,7 +58,7 @@ std::unique_ptr<LoadedLibrary> Win32ExtensionSystem::loadLibrary(const std::wstr
     // A library whose imports are missing must not stop start-up behind a system error box.
     DWORD previousMode = 0;
     const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode) != 0;
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = util::loadLibraryFromItsFolder(path);
     const DWORD error = GetLastError();
     if (modeSet) SetThreadErrorMode(previousMode, nullptr);
     if (!module) {

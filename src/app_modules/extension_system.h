@@ -19,7 +19,8 @@ public:
     explicit Win32ExtensionSystem(DebugSink sink = {}) : sink_(std::move(sink)) {}
 
     // Loads only by full path (a drive or a network share), never through the DLL search order;
-    // the library's own imports are looked for in its folder first. No system error box is shown
+    // the library's own imports are looked for in its folder and the system folder only, never in
+    // the application's folder, the current folder or PATH. No system error box is shown
     // for a library that cannot be loaded: the reason goes into `failure`.
     std::unique_ptr<LoadedLibrary> loadLibrary(const std::wstring& path, std::wstring& failure) override;
     // The files of directory\*.vyd whose name really ends in ".vyd" (the system also matches the

@@ -10,6 +10,7 @@
 #include "modules/builtin_modules.h"
 #include "modules/simple_method.h"
 #include "resources/resource_ids.h"
+#include "util/system_library.h"
 #include "util/workspace.h"
 
 namespace vyn::modules {
@@ -18,9 +19,10 @@ namespace vyn::modules {
 
 bool LockingLibrary::load(const std::wstring& path) {
     release();
-    // By full path; the library's own imports come from its folder (the private workspace) or the
-    // system's, never from the folder the application was started from.
-    module_.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    // By full path; what the library imports is looked for in its own folder (the private
+    // workspace) and the system folder only, never in the application's folder, the current
+    // folder or PATH.
+    module_.reset(util::loadLibraryFromItsFolder(path));
     if (!module_) return false;
     const HMODULE module = module_.get();
     auto find = [module](auto& address, const char* name) {

@@ -34,10 +34,10 @@ public:
     LockingLibrary(const LockingLibrary&) = delete;
     LockingLibrary& operator=(const LockingLibrary&) = delete;
 
-    // Loads the library from its full path (its own dependencies are searched in its folder and
-    // the system's, never in the application's or the current folder) and looks the exports up in
-    // their order. False when it cannot be loaded or at the first export it lacks; a library that
-    // was loaded stays loaded then, and is released by release().
+    // Loads the library from its full path (what it imports is looked for in its folder and the
+    // system's only, never in the application's folder, the current folder or PATH) and looks the
+    // exports up in their order. False when it cannot be loaded or at the first export it lacks;
+    // a library that was loaded stays loaded then, and is released by release().
     bool load(const std::wstring& path);
     // Gives everything back before the library goes: wlRestoreAll (for a complete library), so
     // that no key stays blocked and nothing stays hidden, because a library cannot do that from

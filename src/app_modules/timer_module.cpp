@@ -13,12 +13,20 @@
 #include "modules/builtin_modules.h"
 #include "modules/simple_method.h"
 #include "sdk/form_interface.h"
+#include "util/system_library.h"
 
 namespace vyn::modules {
 
 namespace {
 
 constexpr const api::Module& kTimerList = api::module(L"vyn.Application.Timer");
+
+// The multimedia timer, from the system's winmm.dll, loaded when the first timer object is made.
+const util::SystemFunction<decltype(&timeGetDevCaps)> kTimeGetDevCaps{L"winmm.dll", "timeGetDevCaps"};
+const util::SystemFunction<decltype(&timeBeginPeriod)> kTimeBeginPeriod{L"winmm.dll", "timeBeginPeriod"};
+const util::SystemFunction<decltype(&timeEndPeriod)> kTimeEndPeriod{L"winmm.dll", "timeEndPeriod"};
+const util::SystemFunction<decltype(&timeSetEvent)> kTimeSetEvent{L"winmm.dll", "timeSetEvent"};
+const util::SystemFunction<decltype(&timeKillEvent)> kTimeKillEvent{L"winmm.dll", "timeKillEvent"};
 
 const wchar_t kSinkClass[] = L"VynTimerTicks";
 // Sent to the sink window with a TimerTick in lParam, valid while the message is handled.
@@ -144,16 +152,16 @@ std::wstring decimal(int64_t value) { return std::to_wstring(value); }
 
 AppTimer::AppTimer(int32_t formId, HWND sink) : formId_(formId), key_(board().add(sink, formId)) {
     TIMECAPS caps = {};
-    if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR) {
+    if (kTimeGetDevCaps && kTimeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR) {
         resolution_ = caps.wPeriodMin < caps.wPeriodMax ? caps.wPeriodMin : caps.wPeriodMax;
-        periodBegun_ = timeBeginPeriod(resolution_) == TIMERR_NOERROR;
+        periodBegun_ = kTimeBeginPeriod && kTimeBeginPeriod(resolution_) == TIMERR_NOERROR;
     }
 }
 
 AppTimer::~AppTimer() {
     stopTimer();
     board().remove(key_);
-    if (periodBegun_) timeEndPeriod(resolution_);
+    if (periodBegun_ && kTimeEndPeriod) kTimeEndPeriod(resolution_);
 }
 
 void AppTimer::startTimer(int32_t timerId, int32_t interval, bool periodic) {
@@ -162,13 +170,16 @@ void AppTimer::startTimer(int32_t timerId, int32_t interval, bool periodic) {
     board().started(key_, timerId, periodic);
     // Not TIME_KILL_SYNCHRONOUS: such a kill waits for a running expiry, which may itself be
     // waiting for the user-interface thread that kills.
-    handle_ = timeSetEvent(static_cast<UINT>(interval), resolution_, timerExpired, static_cast<DWORD_PTR>(key_),
-                           (periodic ? TIME_PERIODIC : TIME_ONESHOT) | TIME_CALLBACK_FUNCTION);
+    // Without the library the timer never starts, as one the system refuses.
+    handle_ = kTimeSetEvent ? kTimeSetEvent(static_cast<UINT>(interval), resolution_, timerExpired,
+                                            static_cast<DWORD_PTR>(key_),
+                                            (periodic ? TIME_PERIODIC : TIME_ONESHOT) | TIME_CALLBACK_FUNCTION)
+                            : 0;
 }
 
 void AppTimer::stopTimer() {
     const bool mayExist = board().stopped(key_);
-    if (handle_ != 0 && mayExist) timeKillEvent(handle_);
+    if (handle_ != 0 && mayExist && kTimeKillEvent) kTimeKillEvent(handle_);
     handle_ = 0;
 }
 

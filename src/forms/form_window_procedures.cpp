@@ -2,7 +2,6 @@
 // form installs on its player input window. They turn window messages into form behaviour
 // (closing, sizing, dragging, keys, focus, fades) and into events for the movie.
 #include <windows.h>
-#include <mmsystem.h>
 #include <windowsx.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "forms/form_layout.h"
 #include "forms/window_form_map.h"
 #include "player/player_kit.h"
+#include "util/multimedia_time.h"
 
 namespace vyn::forms {
 
@@ -324,7 +324,7 @@ LRESULT formWindowMessage(Form& form, HWND window, UINT message, WPARAM wParam, 
         break;
     case WM_TIMER:
         if (wParam == FadeAnimation::kTimerId) {
-            form.fade().timerFired(window, timeGetTime());
+            form.fade().timerFired(window, util::multimediaTime());
             return 0;
         }
         break;

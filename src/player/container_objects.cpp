@@ -49,9 +49,9 @@ HRESULT PlayerSite::bind(IMoniker* moniker, IBindCtx* given, IBindStatusCallback
     if (given) {
         given->AddRef();
         context = ComPtr<IBindCtx>::adopt(given);
-        if (callback) hr = RegisterBindStatusCallback(given, callback, nullptr, 0);
+        if (callback) hr = urlmon::registerBindStatusCallback(given, callback, nullptr, 0);
     } else if (callback) {
-        hr = CreateAsyncBindCtx(0, callback, nullptr, context.put());
+        hr = urlmon::createAsyncBindCtx(0, callback, nullptr, context.put());
     } else {
         hr = CreateBindCtx(0, context.put());
     }

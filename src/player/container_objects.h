@@ -9,6 +9,8 @@
 #include <servprov.h>
 #include <urlmon.h>
 
+#include "player/url_monikers.h"
+
 namespace vyn::player::detail {
 
 // Reference counting shared by the container's objects; each lives while the control holds it
@@ -183,7 +185,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateMoniker(LPOLESTR name, IBindCtx*, IMoniker** moniker, DWORD) override {
         if (!name || !moniker) return E_POINTER;
         *moniker = nullptr;
-        return CreateURLMonikerEx(nullptr, name, moniker, URL_MK_UNIFORM);
+        return urlmon::createUrlMonikerEx(nullptr, name, moniker, URL_MK_UNIFORM);
     }
     HRESULT STDMETHODCALLTYPE MonikerBindToStorage(IMoniker* moniker, IBindCtx* context, IBindStatusCallback* callback,
                                                    REFIID iid, void** out) override {

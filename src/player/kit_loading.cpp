@@ -4,6 +4,8 @@
 
 #include "player/stand_in_marker.h"
 #include "player/win_text.h"
+#include "util/private_directory.h"
+#include "util/system_library.h"
 #include "util/workspace.h"
 
 #include <cwchar>
@@ -24,9 +26,10 @@ HINSTANCE kitInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 void debugLine(const std::wstring& text) { OutputDebugStringW((L"vyn-player-kit: " + text + L"\n").c_str()); }
 
-// A directory of the kit's own under the user's temporary directory, made new and marked as in
-// use like a workspace, so that the directory of a process that was killed is removed by a later
-// run's sweep. Leaves the kit without one when it cannot be made.
+// A directory of the kit's own under the user's temporary directory, made new (for administrators
+// and the system only when the process runs elevated; a name that exists already is someone
+// else's) and marked as in use like a workspace, so that the directory of a process that was
+// killed is removed by a later run's sweep. Leaves the kit without one when it cannot be made.
 void makePrivateDirectory(Kit& kit) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
@@ -38,7 +41,7 @@ void makePrivateDirectory(Kit& kit) {
         std::swprintf(name, 64, L"vynkit-%lx-%llx-%d", GetCurrentProcessId(),
                       static_cast<unsigned long long>(counter.QuadPart), attempt);
         const std::wstring path = std::wstring(temp) + name;
-        if (CreateDirectoryW(path.c_str(), nullptr)) {
+        if (util::createPrivateDirectory(path)) {
             kit.privateDirectory = path;
             kit.privateLock.reset(util::holdDirectoryLock(path));
             return;
@@ -96,7 +99,8 @@ bool loadFromMemory(Kit& kit, const void* image, size_t size, bool& tryFile) {
 }
 
 // The control from a copy in a file of the kit's own directory, loaded by its full path, so
-// that the system never looks for it anywhere else.
+// that the system never looks for it anywhere else; what it imports comes from that directory or
+// the system folder.
 bool loadFromFile(Kit& kit, const void* image, size_t size) {
     if (kit.privateDirectory.empty()) return false;
     const std::wstring path = kit.privateDirectory + L"\\player.ocx";
@@ -109,7 +113,7 @@ bool loadFromFile(Kit& kit, const void* image, size_t size) {
             return false;
         }
     }
-    util::OwnedLibrary library(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    util::OwnedLibrary library(util::loadLibraryFromItsFolder(path));
     if (!library) {
         debugLine(L"the control's file copy does not load (error " + std::to_wstring(GetLastError()) + L")");
         return false;
@@ -153,9 +157,10 @@ void destroyKit(Kit* kit) {
     releaseModule(*kit);
     if (kit->classRegistered) UnregisterClassW(kit->className, detail::kitInstance());
     if (kit->serviceWindow) DestroyWindow(kit->serviceWindow);
+    // Whatever the control left in it goes too, links removed as links, never followed; a file
+    // still in use keeps the directory, and its lock file, for a later start's sweep.
+    if (!kit->privateDirectory.empty()) util::removeHeldDirectory(kit->privateDirectory, kit->privateLock);
     kit->privateLock.reset();
-    // Whatever the control left in it goes too, links removed as links, never followed.
-    if (!kit->privateDirectory.empty()) util::deleteTreeWithoutFollowingLinks(kit->privateDirectory);
     const bool ole = kit->oleInitialised;
     delete kit;
     if (ole) OleUninitialize();

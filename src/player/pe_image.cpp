@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/system_library.h"
+
 namespace vyn::player {
 
 namespace {
@@ -307,7 +309,12 @@ bool PeImage::bindImports(std::string& error) {
             error = "corrupt import table";
             return false;
         }
-        HMODULE module = LoadLibraryA(library);
+        // Only from the system folder: the image is the runtime's own and needs nothing else, and
+        // a library of that name beside the application or in the current folder must never be
+        // taken instead.
+        HMODULE module = nullptr;
+        if (const size_t length = std::strlen(library); length < MAX_PATH)
+            module = util::loadSystemLibrary(std::wstring(library, library + length).c_str());
         if (!module) {
             error = std::string("cannot load ") + library;
             return false;

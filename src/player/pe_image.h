@@ -24,7 +24,7 @@ namespace vyn::player {
 class PeImage {
 public:
     // Maps a DLL image built for this process's machine: sections, base relocations, imports (by
-    // name and by ordinal), memory protections, the x64 unwind table, TLS callbacks and the entry
+    // name and by ordinal, from libraries of the system folder only), memory protections, the x64 unwind table, TLS callbacks and the entry
     // point. Returns null, with a reason, for anything that is not such an image or that fails to
     // start; nothing is left mapped or loaded then.
     // startFailed, when given, is set when the image mapped but its own start-up code refused

@@ -8,6 +8,8 @@
 
 #include <urlmon.h>
 
+#include "player/url_monikers.h"
+
 #include <cstring>
 #include <new>
 
@@ -171,7 +173,7 @@ private:
 
 HRESULT registerResourceProtocol(const std::shared_ptr<ResourceService>& service, ComPtr<IClassFactory>& factory) {
     ComPtr<IInternetSession> session;
-    HRESULT hr = CoInternetGetSession(0, session.put(), 0);
+    HRESULT hr = urlmon::coInternetGetSession(0, session.put(), 0);
     if (FAILED(hr) || !session) return FAILED(hr) ? hr : E_FAIL;
     auto* made = new (std::nothrow) ResourceProtocolFactory(service);
     if (!made) return E_OUTOFMEMORY;
@@ -189,7 +191,7 @@ HRESULT registerResourceProtocol(const std::shared_ptr<ResourceService>& service
 
 void unregisterResourceProtocol(IClassFactory* factory) {
     ComPtr<IInternetSession> session;
-    if (!factory || FAILED(CoInternetGetSession(0, session.put(), 0)) || !session) return;
+    if (!factory || FAILED(urlmon::coInternetGetSession(0, session.put(), 0)) || !session) return;
     for (const wchar_t* scheme : kSchemes) session->UnregisterNameSpace(factory, scheme);
 }
 

@@ -48,15 +48,4 @@ bool DynamicLibrary::unloadLibrary() {
     return true;
 }
 
-FARPROC systemFunction(const wchar_t* library, const char* name) {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    const std::wstring path = std::wstring(folder, length) + L"\\" + library;
-    // Loaded once: a module already in the process is used as it is, without another reference.
-    HMODULE module = GetModuleHandleW(path.c_str());
-    if (!module) module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return module ? GetProcAddress(module, name) : nullptr;
-}
-
 }  // namespace vyn::util

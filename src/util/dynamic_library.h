@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "util/system_library.h"
+
 namespace vyn::util {
 
 class DynamicLibrary {
@@ -33,17 +35,5 @@ private:
     HMODULE module_ = nullptr;
     bool borrowed_ = false;
 };
-
-// A function of a Windows library that only some runs need (the print dialog, DirectDraw), looked
-// up the first time it is asked for, so that the library costs nothing at start-up: importing it
-// would load it, and what it pulls in, into every process before its first window. The library is
-// loaded from the system folder by full path, never through the search order, and stays loaded
-// for the process's life. Null when the library or the function is missing.
-FARPROC systemFunction(const wchar_t* library, const char* name);
-
-template <class Function>
-Function systemFunction(const wchar_t* library, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(systemFunction(library, name)));
-}
 
 }  // namespace vyn::util

@@ -1,8 +1,9 @@
 #include "util/workspace.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
+#include "util/multimedia_time.h"
+#include "util/private_directory.h"
 #include "util/workspace_name.h"
 
 #include <utility>
@@ -14,7 +15,7 @@ bool Workspace::create() {
     wchar_t temp[MAX_PATH];
     const DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH) return false;
-    const uint32_t value = workspaceValue(GetCurrentProcessId(), GetCurrentThreadId(), timeGetTime());
+    const uint32_t value = workspaceValue(GetCurrentProcessId(), GetCurrentThreadId(), multimediaTime());
     return createFrom(std::wstring(temp, length), value);
 }
 
@@ -31,9 +32,10 @@ namespace {
 
 // Held for the run's whole life: others may read it, but neither write nor delete it, so an open
 // for deletion fails as long as this process lives. The file is not deleted on close: a run that
-// ends without its clean-up leaves it behind as the mark of an abandoned workspace.
+// ends without its clean-up leaves it behind as the mark of an abandoned workspace. The holder may
+// delete it (Workspace::clean does, once the rest has gone).
 HANDLE holdLock(const std::wstring& path) {
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_HIDDEN, nullptr);
 }
 
@@ -61,12 +63,31 @@ bool removeEntry(const std::wstring& path, DWORD attributes) {
     return DeleteFileW(path.c_str()) != 0;
 }
 
+// Removes everything in a private directory but its lock file, links as links; true when all of
+// it went.
+bool emptyAllButTheLock(const std::wstring& directory) {
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    WIN32_FIND_DATAW entry;
+    OwnedFind inside(FindFirstFileW((directory + L"\\*").c_str(), &entry));
+    if (inside) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name != L"." && name != L".." && name != kWorkspaceLockName)
+                entries.emplace_back(directory + L"\\" + name, entry.dwFileAttributes);
+        } while (FindNextFileW(inside.get(), &entry));
+    }
+    inside.reset();
+    bool emptied = true;
+    for (const auto& [child, attributes] : entries) emptied = removeEntry(child, attributes) && emptied;
+    return emptied;
+}
+
 }  // namespace
 
 bool Workspace::createIn(const std::wstring& tempDirectory, uint32_t value) {
     if (tempDirectory.empty()) return false;
     const std::wstring path = workspacePathIn(tempDirectory, value);
-    if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
+    if (!createPrivateDirectory(path)) return false;
     path_ = path;
     lock_.reset(holdDirectoryLock(path_));
     return true;
@@ -74,11 +95,25 @@ bool Workspace::createIn(const std::wstring& tempDirectory, uint32_t value) {
 
 void Workspace::clean() {
     if (path_.empty()) return;
-    lock_.reset();  // the lock goes with everything else
+    removeHeldDirectory(path_, lock_);
+    path_.clear();
+}
+
+void removeHeldDirectory(const std::wstring& directory, OwnedFile& lock) {
     // A plug-in may have left a link or a junction inside: it goes as a link, and what it points to
     // stays where it is.
-    deleteTreeWithoutFollowingLinks(path_);
-    path_.clear();
+    if (!lock) {
+        deleteTreeWithoutFollowingLinks(directory);
+    } else if (emptyAllButTheLock(directory) && deleteOnClose(lock.get())) {
+        // The lock goes last, once nothing else is left.
+        lock.reset();
+        RemoveDirectoryW(directory.c_str());
+    } else {
+        // Something inside is still in use (a library still mapped, a scanner holding a file): the
+        // lock file stays, no longer held, so that the next start's sweep takes the directory for
+        // an abandoned one and removes it once the file is free.
+        lock.reset();
+    }
 }
 
 bool deleteTreeWithoutFollowingLinks(const std::wstring& path) {
@@ -131,22 +166,9 @@ size_t removeAbandonedWorkspaces(const std::wstring& tempDirectory, const std::f
         OwnedFile claim(claimLock(lockPath));
         if (!claim) continue;
         // While the claim is held, no other sweep can take this workspace; closing it deletes the
-        // lock file last.
-        std::vector<std::pair<std::wstring, DWORD>> entries;
-        OwnedFind inside(FindFirstFileW((workspace + L"\\*").c_str(), &entry));
-        if (inside) {
-            do {
-                const std::wstring name = entry.cFileName;
-                if (name != L"." && name != L".." && name != kWorkspaceLockName)
-                    entries.emplace_back(workspace + L"\\" + name, entry.dwFileAttributes);
-            } while (FindNextFileW(inside.get(), &entry));
-        }
-        inside.reset();
-        bool emptied = true;
-        for (const auto& [child, attributes] : entries) emptied = removeEntry(child, attributes) && emptied;
-        // The lock goes last, and only from an emptied workspace: one that keeps a file (still
-        // open somewhere) keeps its lock as well, so that a later sweep finds it again.
-        if (!emptied || !deleteOnClose(claim.get())) continue;
+        // lock file last, and only from an emptied workspace: one that keeps a file (still open
+        // somewhere) keeps its lock as well, so that a later sweep finds it again.
+        if (!emptyAllButTheLock(workspace) || !deleteOnClose(claim.get())) continue;
         claim.reset();
         if (RemoveDirectoryW(workspace.c_str())) ++removed;
     }

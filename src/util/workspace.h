@@ -35,12 +35,16 @@ public:
     // Tries value, value + 1, ... (kNameAttempts in all) under the temporary directory.
     bool createFrom(const std::wstring& tempDirectory, uint32_t firstValue);
     static constexpr uint32_t kNameAttempts = 64;
-    // One attempt with exactly this value: false when the directory exists or cannot be made.
+    // One attempt with exactly this value: false when the directory exists or cannot be made. An
+    // elevated run's workspace is writable by administrators and the system only
+    // (createPrivateDirectory).
     bool createIn(const std::wstring& tempDirectory, uint32_t value);
 
     // Deletes the directory with everything in it, without following links: a link or junction
-    // inside goes as a link, never what it points to. Nothing at all happens when no workspace was
-    // created in this run; a second call finds nothing to do.
+    // inside goes as a link, never what it points to. The lock file goes last, and only when
+    // everything else has gone: a workspace that keeps a file (one still open somewhere) keeps its
+    // lock file, no longer held, and the sweep of a later start removes it. Nothing at all happens
+    // when no workspace was created in this run; a second call finds nothing to do.
     void clean();
 
     // The directory without a trailing backslash; empty before creation.
@@ -71,6 +75,12 @@ inline constexpr const wchar_t* kPrivateDirectoryPatterns[] = {L"wrd*.~lk", L"vy
 // inside it and held until the handle is closed (close it before removing the directory); for an
 // OwnedFile, INVALID_HANDLE_VALUE when the lock cannot be made.
 HANDLE holdDirectoryLock(const std::wstring& directory);
+
+// Removes a private directory of this run whose lock (from holdDirectoryLock) is held in `lock`, as
+// Workspace::clean does: everything else first, links as links, then the lock file and the
+// directory; a directory that keeps a file keeps its lock file for a later sweep. The lock is let
+// go in any case. Without a lock, the directory is simply deleted.
+void removeHeldDirectory(const std::wstring& directory, OwnedFile& lock);
 
 // Removes every private directory of kPrivateDirectoryPatterns under the temporary directory that
 // no running application holds: its lock file exists and can be opened for deletion, so its

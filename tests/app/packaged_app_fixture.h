@@ -70,7 +70,7 @@ protected:
         const std::wstring project = dir_ + L"\\project.json";
         EXPECT_TRUE(writeFile(
             project, R"({"applicationTitle": ")" + title_ + R"(", )" + moreSettings + R"("forms": [)" + forms + "]}"));
-        const std::wstring exe = dir_ + L"\\app.exe";
+        const std::wstring exe = dir_ + L"\\" + exeName_;
         const std::wstring command = L"\"" + hostPath(VYN_PACK_PATH) + L"\" build \"" + project + L"\" --runtime \"" +
                                      hostPath(VYN_RUNTIME_PATH) + L"\" -o \"" + exe + L"\"";
         Process packer;
@@ -85,6 +85,7 @@ protected:
     std::string trace() const { return readText(tracePath()); }
 
     const std::string title_;
+    std::wstring exeName_ = L"app.exe";  // the package's file name in dir_
     std::wstring dir_;
     std::wstring temp_;
 };

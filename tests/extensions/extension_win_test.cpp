@@ -134,6 +134,29 @@ TEST_F(Win32Loader, ADebugLineNamesALibraryThatFailsAndWhy) {
     EXPECT_EQ(GetModuleHandleW(bare.c_str()), nullptr) << "released";
 }
 
+// What a library imports is looked for beside it and in the system folder, never in the current
+// folder (nor the application's folder or PATH), where anyone may have put a file of that name.
+TEST_F(Win32Loader, WhatALibraryImportsIsNeverTakenFromTheCurrentFolder) {
+    const std::wstring library = copy(VYN_SEARCH_USER_PATH, L"user.vyd");
+    const std::wstring current = dir_ + L"\\current";
+    CreateDirectoryW(current.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(hostPath(VYN_SEARCH_DEPENDENCY_PATH).c_str(), (current + L"\\search_dependency.pe").c_str(),
+                          FALSE));
+    const std::wstring previous = util::currentDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryW(current.c_str()));
+    const bool loadedAlone = loadExtensionLibrary(registry_, system_, library);
+    copy(VYN_SEARCH_DEPENDENCY_PATH, L"search_dependency.pe");
+    const bool loadedBeside = loadExtensionLibrary(registry_, system_, library);
+    SetCurrentDirectoryW(previous.c_str());
+
+    // The library is no extension: it is refused either way, and what is said of it tells whether
+    // the system could load it.
+    EXPECT_FALSE(loadedAlone || loadedBeside);
+    ASSERT_EQ(debug_.size(), 2u);
+    EXPECT_NE(debug_[0].find(L"it cannot be loaded: system error 126"), std::wstring::npos) << narrow(debug_[0]);
+    EXPECT_NE(debug_[1].find(L"exports neither"), std::wstring::npos) << "found beside it: " << narrow(debug_[1]);
+}
+
 TEST_F(Win32Loader, TheListingKeepsOnlyRealVydFiles) {
     for (const wchar_t* name : {L"0.vyd", L"b.VYD", L"c.vydx", L"d.vyd.txt", L"vyd"})
         ASSERT_TRUE(testing::writeFile(dir_ + L"\\" + name, std::string("x")));

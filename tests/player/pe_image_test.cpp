@@ -70,5 +70,34 @@ TEST(PeImage, SectionsSharingAPageKeepWhatEachOfThemNeeds) {
     EXPECT_EQ(bump(), 7);
 }
 
+// The image imports a library that is no system library (search_dependency.pe). One of that name
+// lies in the current folder; the loader must not take it, whatever the image asks for: it loads
+// the stand-in's imports from the system folder only.
+TEST(PeImage, ImportsComeFromTheSystemFolderOnly) {
+    const std::vector<uint8_t> bytes = readFile(VYN_SEARCH_USER_FILE);
+    ASSERT_FALSE(bytes.empty()) << VYN_SEARCH_USER_FILE;
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring folder = std::wstring(temp) + L"vyn-pe-imports-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring planted = folder + L"\\search_dependency.pe";
+    const std::string source = VYN_SEARCH_DEPENDENCY_FILE;
+    ASSERT_TRUE(CopyFileW(std::wstring(source.begin(), source.end()).c_str(), planted.c_str(), FALSE));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+
+    std::string error;
+    std::unique_ptr<PeImage> image = PeImage::load(bytes.data(), bytes.size(), &error);
+    const HMODULE taken = GetModuleHandleW(L"search_dependency.pe");
+    image.reset();
+    SetCurrentDirectoryW(previous);
+    DeleteFileW(planted.c_str());
+    RemoveDirectoryW(folder.c_str());
+
+    EXPECT_EQ(taken, nullptr) << "the library in the current folder was loaded";
+    EXPECT_EQ(error, "cannot load search_dependency.pe");
+}
+
 }  // namespace
 }  // namespace vyn::player

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "access_list.h"
 #include "test_files.h"
 #include "util/shell.h"
 #include "util/workspace.h"
@@ -198,6 +199,28 @@ TEST_F(WorkspaceTest, AWorkspaceThatCannotBeEmptiedKeepsItsLockForTheNextSweep) 
     EXPECT_FALSE(exists(path));
 }
 
+TEST_F(WorkspaceTest, AWorkspaceStillInUseAtCleanKeepsItsLockAndALaterSweepRemovesIt) {
+    Workspace workspace;
+    ASSERT_TRUE(workspace.createIn(temp_, 0xA00));
+    const std::wstring root = workspace.path();
+    vyn::testing::writeFile(root + L"\\~swd1.dat", "movie");
+    vyn::testing::writeFile(root + L"\\0.vyd", "library");
+    // A library still mapped, or a scanner reading it: the file cannot go yet.
+    OwnedFile busy(CreateFileW((root + L"\\0.vyd").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(busy.valid());
+
+    workspace.clean();
+    EXPECT_TRUE(workspace.path().empty());
+    EXPECT_FALSE(exists(root + L"\\~swd1.dat")) << "what could go, went";
+    ASSERT_TRUE(exists(root + L"\\" + kWorkspaceLockName)) << "without its lock the workspace is never found again";
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 0u) << "the file is still in use";
+
+    busy.reset();
+    EXPECT_EQ(removeAbandonedWorkspaces(temp_), 1u) << "the next start's sweep";
+    EXPECT_FALSE(exists(root));
+}
+
 TEST_F(WorkspaceTest, CleanRemovesALinkInsideWithoutFollowingIt) {
     const std::wstring outside = temp_ + L"outside";
     CreateDirectoryW(outside.c_str(), nullptr);
@@ -214,6 +237,23 @@ TEST_F(WorkspaceTest, CleanRemovesALinkInsideWithoutFollowingIt) {
     workspace.clean();
     EXPECT_FALSE(exists(root));
     EXPECT_TRUE(exists(outside + L"\\keep.txt")) << "what the link pointed to stays";
+}
+
+// The workspace holds code the run loads (extension libraries, the locking library). Wine runs
+// every program as an elevated administrator, so there this test sees what an elevated run's
+// workspace gets: an access list that lets only administrators and the system change anything.
+TEST_F(WorkspaceTest, AnElevatedRunsWorkspaceAndItsFilesAreForAdministratorsOnly) {
+    if (!vyn::testing::tokenIsElevated()) GTEST_SKIP() << "this process does not run elevated";
+    Workspace workspace;
+    ASSERT_TRUE(workspace.createIn(temp_, 0x51));
+    vyn::testing::expectAdministratorsOnly(workspace.path(), true);
+    // A file written inside inherits the directory's list. Wine gives a new file the Unix
+    // permissions of the process's file mask instead; the directory's own permissions keep
+    // everyone else out of it there.
+    ASSERT_TRUE(vyn::testing::writeFile(workspace.path() + L"\\0.vyd", "library"));
+    if (!vyn::testing::underWine()) vyn::testing::expectAdministratorsOnly(workspace.path() + L"\\0.vyd", false);
+    workspace.clean();
+    EXPECT_FALSE(exists(temp_ + L"wrd51.~lk"));
 }
 
 TEST(Workspace, CreateUsesTheSystemTemporaryDirectory) {

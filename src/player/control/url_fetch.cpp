@@ -6,6 +6,8 @@
 #include <servprov.h>
 #include <urlmon.h>
 
+#include "player/url_monikers.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -66,7 +68,7 @@ bool fetchThroughSite(IBindHost* host, const std::wstring& url, size_t limit, st
 
 bool fetchBlocking(const std::wstring& url, size_t limit, std::vector<uint8_t>& bytes, std::string& reason) {
     ComPtr<IStream> stream;
-    HRESULT hr = URLOpenBlockingStreamW(nullptr, url.c_str(), stream.put(), 0, nullptr);
+    HRESULT hr = urlmon::urlOpenBlockingStream(nullptr, url.c_str(), stream.put(), 0, nullptr);
     if (SUCCEEDED(hr) && !stream) hr = E_UNEXPECTED;
     if (SUCCEEDED(hr)) hr = readAll(stream.get(), limit, bytes);
     if (FAILED(hr)) reason = "failed " + hresultText(hr);
@@ -161,9 +163,9 @@ bool fetchAsync(const std::wstring& url, size_t limit, DWORD timeoutMs, std::vec
         return false;
     }
     ComPtr<IMoniker> moniker;
-    HRESULT hr = CreateURLMonikerEx(nullptr, url.c_str(), moniker.put(), URL_MK_UNIFORM);
+    HRESULT hr = urlmon::createUrlMonikerEx(nullptr, url.c_str(), moniker.put(), URL_MK_UNIFORM);
     ComPtr<IBindCtx> context;
-    if (SUCCEEDED(hr)) hr = CreateAsyncBindCtx(0, receiver.get(), nullptr, context.put());
+    if (SUCCEEDED(hr)) hr = urlmon::createAsyncBindCtx(0, receiver.get(), nullptr, context.put());
     ComPtr<IStream> stream;
     if (SUCCEEDED(hr)) hr = moniker->BindToStorage(context.get(), nullptr, IID_IStream, stream.putVoid());
     if (FAILED(hr)) {
