@@ -128,7 +128,7 @@ private:
     mutable std::mutex formsGuard_;
     std::map<int32_t, FormInterface*> forms_;  // guarded by formsGuard_
     std::unique_ptr<CommandThreadControl> commandThread_;
-    int stopsUnderWay_ = 0;          // stops still waiting for their thread (a stop handles messages)
+    int stopsUnderWay_ = 0;           // stops still waiting for their thread (a stop handles messages)
     bool threadLeftRunning_ = false;  // a stop gave up waiting: that thread may come back any time
     std::atomic<bool> startupFinished_{false};
     void* displayModeService_ = nullptr;

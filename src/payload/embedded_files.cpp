@@ -35,8 +35,7 @@ bool isDeviceName(const Text& name) {
     while (!base.empty() && base.back() == u' ') base.pop_back();
     for (char16_t& c : base)
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" ||
-        base == u"CONOUT$")
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" || base == u"CONOUT$")
         return true;
     if (base.size() != 4 || (base.compare(0, 3, u"COM") != 0 && base.compare(0, 3, u"LPT") != 0)) return false;
     const char16_t digit = base[3];

@@ -183,7 +183,7 @@ HRESULT ownPlayer(HWND window, Player*& p) {
     if (!window || !IsWindow(window)) return E_INVALIDARG;
     if (detail::ofAnotherThread(window))
         return detail::propertyPlayer(window) || detail::propertyPlayer(GetParent(window)) ? RPC_E_WRONG_THREAD
-                                                                                         : E_INVALIDARG;
+                                                                                           : E_INVALIDARG;
     p = detail::playerOf(window);
     return p ? S_OK : E_INVALIDARG;
 }

@@ -265,7 +265,8 @@ TEST_F(ExtensionApp, AMethodCalledAgainFromInsideItsOwnCallKeepsItsOwnArguments)
             at += 38;
             replies.push_back(text.substr(at, text.find('\n', at) - at));
         }
-        if (std::any_of(replies.begin(), replies.end(), [](const std::string& r) { return r.find("outer") != std::string::npos; }))
+        if (std::any_of(replies.begin(), replies.end(),
+                        [](const std::string& r) { return r.find("outer") != std::string::npos; }))
             break;
     }
     ASSERT_GE(replies.size(), 2u) << readText(record);
@@ -287,8 +288,8 @@ TEST_F(ExtensionApp, APulseStillRunningAtTheEndKeepsItsLibraryAndTheApplicationE
     const std::string script =
         callLine("vyn.Extensions.CProbe.sleepNextPulse", {"12000", "5000"}) + "log sleeping ${reply}\n";
     Process app;
-    ASSERT_TRUE(start(app, form("main", script),
-                      libraryList({VYN_C_PROBE_EXTENSION_PATH, VYN_C_PROBE_EXTENSION_PATH})));
+    ASSERT_TRUE(
+        start(app, form("main", script), libraryList({VYN_C_PROBE_EXTENSION_PATH, VYN_C_PROBE_EXTENSION_PATH})));
     EXPECT_EQ(logged(waitForTrace("sleeping"), "sleeping"), std::optional<std::string>("true"));
     close(app);
 }

@@ -260,7 +260,8 @@ TEST(ModuleRegistry, NoLibraryIsReleasedWhileAThreadMayStillBeInAPulseWhoeverSto
         zip.registerMethods();
         log.clear();
         ModuleRegistry registry;
-        registry.addExtensionLibrary(std::make_unique<LoggingLibrary>(L"first", std::vector<RuntimeModule*>{&zip}, log));
+        registry.addExtensionLibrary(
+            std::make_unique<LoggingLibrary>(L"first", std::vector<RuntimeModule*>{&zip}, log));
         registry.registerModule(zip.name, &zip);
         registry.setStartupFinished(nullptr);
 

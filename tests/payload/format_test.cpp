@@ -282,16 +282,21 @@ TEST_F(EmbeddedFilesTest, ExtractingUnderAnotherNameTakesAPlainFileNameOnly) {
         bool written;
     };
     const Case cases[] = {
-        {u"copy.txt", true},       {u".hidden", true},        {u"a..b", true},
-        {u"nullable.txt", true},   {u"com10.txt", true},      {u"CONSOLE.txt", true},
-        {u"..\\up.txt", false},    {u"../up.txt", false},     {u"sub\\x.txt", false},
-        {u"sub/x.txt", false},     {u"\\abs.txt", false},     {u"/abs.txt", false},
-        {u"C:drive.txt", false},   {u"file.txt:hidden", false}, {u"..", false},
-        {u".", false},             {u"...", false},           {u".. ", false},
-        {u" ", false},             {u"", false},              {u"NUL", false},
-        {u"nul.txt", false},       {u"Con", false},           {u"aux .log", false},
-        {u"COM1", false},          {u"lpt9.log", false},      {u"COM0", false},
-        {u"com\u00B9", false},     {u"CONOUT$", false},       {u"conin$.txt", false},
+        {u"copy.txt", true},     {u".hidden", true},
+        {u"a..b", true},         {u"nullable.txt", true},
+        {u"com10.txt", true},    {u"CONSOLE.txt", true},
+        {u"..\\up.txt", false},  {u"../up.txt", false},
+        {u"sub\\x.txt", false},  {u"sub/x.txt", false},
+        {u"\\abs.txt", false},   {u"/abs.txt", false},
+        {u"C:drive.txt", false}, {u"file.txt:hidden", false},
+        {u"..", false},          {u".", false},
+        {u"...", false},         {u".. ", false},
+        {u" ", false},           {u"", false},
+        {u"NUL", false},         {u"nul.txt", false},
+        {u"Con", false},         {u"aux .log", false},
+        {u"COM1", false},        {u"lpt9.log", false},
+        {u"COM0", false},        {u"com\u00B9", false},
+        {u"CONOUT$", false},     {u"conin$.txt", false},
     };
     const std::filesystem::path cwd = dir_ / "cwd";
     const auto previous = std::filesystem::current_path();
