@@ -25,7 +25,7 @@ constexpr UINT kTopmostFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
 
 Application::Application(ModuleRegistry& registry) : registry_(registry) {
     // The tray and context items are numbered by the main form's counter, as its own items are.
-    menus_.setIdSource([this] { return mainForm_ ? mainForm_->menus().takeItemId() : -1; });
+    menus_.setIdSource([this]() -> forms::MenuItemIds* { return mainForm_ ? &mainForm_->menus().itemIds() : nullptr; });
     trace_.mark(L"application object");
     comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
     trace_.mark(L"COM");

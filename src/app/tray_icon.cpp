@@ -71,9 +71,10 @@ void TrayIcon::add(HWND owner, HINSTANCE instance, const payload::ProjectSetting
             const std::wstring file = workspace + L"\\vyni.i";
             if (payload::writeWholeFile(payload::fromWide(file), picture.data(), picture.size())) setIconFile(file);
             DeleteFileW(file.c_str());
-        } else {
-            useApplicationIcon(instance);
         }
+        // No picture, or one that could not be written or is no icon: an empty place in the tray
+        // would be no use to anyone.
+        if (!icon_) useApplicationIcon(instance);
     }
     takeOwner(owner);
     record_.uFlags = addFlags();

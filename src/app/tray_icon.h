@@ -38,7 +38,7 @@ public:
     // Adds the icon for the owner window (silently; a refusal leaves no trace but the attempt).
     // The icon is the one in use; the first time, the project's tray picture (written to the
     // workspace as "vyni.i" to be loaded, and deleted again), or the application icon when the
-    // project has none. The tip goes along once one was set.
+    // project has none or its picture gives no icon. The tip goes along once one was set.
     void add(HWND owner, HINSTANCE instance, const payload::ProjectSettings& settings, const std::wstring& workspace);
     // Loads an icon file at its own size and shows it; a file that gives no icon keeps the icon
     // in use.

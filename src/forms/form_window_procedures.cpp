@@ -395,7 +395,10 @@ LRESULT formWindowMessage(Form& form, HWND window, UINT message, WPARAM wParam, 
         }
         break;
     case WM_COMMAND:
-        if (HIWORD(wParam) == 0) form.host().menuItemChosen(form, LOWORD(wParam));
+        // A menu's command has the code 0 and no window; a child control's notification (an
+        // extension's button: code 0 too for a click) names the control in lParam, and an
+        // accelerator has the code 1. Neither is a menu item's.
+        if (HIWORD(wParam) == 0 && lParam == 0) form.host().menuItemChosen(form, LOWORD(wParam));
         break;
     case WM_SYSCOMMAND:
         if (systemCommand(form, wParam)) return 0;

@@ -1,5 +1,7 @@
 #include "forms/menus.h"
 
+#include <string>
+
 namespace vyn::forms {
 
 namespace {
@@ -31,6 +33,20 @@ void growBy(HWND window, int height) {
 
 }  // namespace
 
+// ----- MenuItemIds -------------------------------------------------------------------------------
+
+int MenuItemIds::take() {
+    if (next_ < kCount) return next_++;
+    if (freed_.empty()) return -1;
+    const int id = freed_.front();
+    freed_.pop_front();
+    return id;
+}
+
+void MenuItemIds::release(int id) {
+    if (id >= 0 && id < next_) freed_.push_back(id);
+}
+
 // ----- MenuRecords -------------------------------------------------------------------------------
 
 MenuItem& MenuRecords::add(int id, const std::wstring& name, MenuKind kind, HMENU parent, bool separator) {
@@ -57,6 +73,24 @@ const MenuItem* MenuRecords::byId(int id) const {
     return item == items_.end() ? nullptr : &item->second;
 }
 
+void MenuRecords::erase(std::map<int, MenuItem>::iterator item) {
+    auto name = idsByName_.find(item->second.itemName);
+    if (name != idsByName_.end() && name->second == item->first) idsByName_.erase(name);
+    items_.erase(item);
+}
+
+int MenuRecords::removeByName(const std::wstring& name) {
+    auto id = idsByName_.find(name);
+    if (id == idsByName_.end()) return -1;
+    auto item = items_.find(id->second);
+    if (item == items_.end()) return -1;
+    const int removed = item->first;
+    // Out of the pop-up now: building shows the records only, and this one is about to go.
+    if (item->second.parentMenu) DeleteMenu(item->second.parentMenu, static_cast<UINT>(removed), MF_BYCOMMAND);
+    erase(item);
+    return removed;
+}
+
 void MenuRecords::build() const {
     // The pop-ups hold nothing but the records' items: emptied whole, they lose them all.
     std::set<HMENU> popups;
@@ -68,7 +102,7 @@ void MenuRecords::build() const {
 
     std::set<HMENU> begun;  // pop-ups that show an item already
     for (const auto& [id, item] : items_) {
-        if (!item.itemVisible || item.itemRemoved || !item.parentMenu) continue;
+        if (!item.itemVisible || !item.parentMenu) continue;
         const auto uid = static_cast<UINT_PTR>(static_cast<UINT>(id));
         if (item.isSeparator) {
             if (begun.count(item.parentMenu)) AppendMenuW(item.parentMenu, MF_SEPARATOR, uid, item.itemName.c_str());
@@ -85,15 +119,23 @@ void MenuRecords::build() const {
 bool MenuRecords::showsAnItem() const {
     for (const auto& entry : items_) {
         const MenuItem& item = entry.second;
-        if (item.itemVisible && !item.itemRemoved && item.parentMenu && !item.isSeparator) return true;
+        if (item.itemVisible && item.parentMenu && !item.isSeparator) return true;
     }
     return false;
 }
 
-void MenuRecords::forgetMenu(HMENU popup) {
-    if (!popup) return;
-    for (auto& entry : items_)
-        if (entry.second.parentMenu == popup) entry.second.parentMenu = nullptr;
+std::vector<int> MenuRecords::forgetMenu(HMENU popup) {
+    std::vector<int> gone;
+    if (!popup) return gone;
+    for (auto item = items_.begin(); item != items_.end();) {
+        if (item->second.parentMenu == popup) {
+            gone.push_back(item->first);
+            erase(item++);
+        } else {
+            ++item;
+        }
+    }
+    return gone;
 }
 
 // ----- FormMenus ---------------------------------------------------------------------------------
@@ -151,11 +193,33 @@ void FormMenus::addMenu(HWND window, const std::wstring& menu) {
     redraw(window);
 }
 
+namespace {
+
+void noIdLeft(const std::wstring& item) {
+    const std::wstring line = L"vyn: menu item \"" + item + L"\" not added: all " +
+                              std::to_wstring(MenuItemIds::kCount) + L" menu command ids are in use\n";
+    OutputDebugStringW(line.c_str());
+}
+
+}  // namespace
+
+int FormMenus::takeItemId(const std::wstring& item) {
+    const int id = ids_.take();
+    if (id < 0) noIdLeft(item);
+    return id;
+}
+
+void FormMenus::releaseAll(const std::vector<int>& ids) {
+    for (int id : ids) ids_.release(id);
+}
+
 void FormMenus::addMenuItem(HWND window, const std::wstring& menu, const std::wstring& item) {
     if (HMENU popup = popupOf(barOf(window), menu)) {
-        const int id = takeItemId();
-        items_.add(id, item, MenuKind::Bar, popup, false);
-        AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(static_cast<UINT>(id)), item.c_str());
+        const int id = takeItemId(item);
+        if (id >= 0) {
+            items_.add(id, item, MenuKind::Bar, popup, false);
+            AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(static_cast<UINT>(id)), item.c_str());
+        }
     }
     redraw(window);
 }
@@ -163,8 +227,10 @@ void FormMenus::addMenuItem(HWND window, const std::wstring& menu, const std::ws
 void FormMenus::addMenuSeparator(HWND window, const std::wstring& menu) {
     // Only a bar that is there already: a separator alone makes none. It shows from the next
     // opening of the bar on.
-    if (HMENU popup = popupOf(window ? GetMenu(window) : nullptr, menu))
-        items_.add(takeItemId(), kMenuSeparatorName, MenuKind::Bar, popup, true);
+    if (HMENU popup = popupOf(window ? GetMenu(window) : nullptr, menu)) {
+        const int id = takeItemId(kMenuSeparatorName);
+        if (id >= 0) items_.add(id, kMenuSeparatorName, MenuKind::Bar, popup, true);
+    }
     redraw(window);
 }
 
@@ -184,7 +250,8 @@ void FormMenus::setItemVisible(HWND window, const std::wstring& menu, const std:
 }
 
 void FormMenus::removeItem(HWND window, const std::wstring& menu, const std::wstring& item) {
-    if (MenuItem* record = namedItem(window, menu, item)) record->itemRemoved = true;
+    // A removed item never shows again: its record goes, and its id serves a later item.
+    if (namedItem(window, menu, item)) ids_.release(items_.removeByName(item));
     redraw(window);
 }
 
@@ -194,13 +261,14 @@ void FormMenus::removeMenu(HWND window, const std::wstring& menu) {
     if (bar && known != menuIndexes_.end()) {
         const int position = positionOf(bar, menu);
         if (position >= 0) {
-            // Deleting the position destroys its pop-up; the records stay and show nowhere.
-            items_.forgetMenu(GetSubMenu(bar, position));
+            // Deleting the position destroys its pop-up: its items show nowhere from now on, and
+            // their ids serve later items.
+            releaseAll(items_.forgetMenu(GetSubMenu(bar, position)));
             DeleteMenu(bar, static_cast<UINT>(position), MF_BYPOSITION);
         }
         menuIndexes_.erase(known);
         if (menuIndexes_.empty()) {
-            for (int p = 0; HMENU popup = GetSubMenu(bar, p); ++p) items_.forgetMenu(popup);
+            for (int p = 0; HMENU popup = GetSubMenu(bar, p); ++p) releaseAll(items_.forgetMenu(popup));
             // Taken off the window before it is destroyed, so that the window never holds a
             // destroyed menu.
             SetMenu(window, nullptr);
@@ -226,21 +294,35 @@ void ApplicationMenus::create() {
 }
 
 void ApplicationMenus::destroy() {
-    tray_.forgetMenu(trayPopup_);
-    context_.forgetMenu(contextPopup_);
+    releaseIds(tray_.forgetMenu(trayPopup_));
+    releaseIds(context_.forgetMenu(contextPopup_));
     trayPopup_ = contextPopup_ = nullptr;
     trayMenu_.reset();
     contextMenu_.reset();
 }
 
+int ApplicationMenus::takeId(const std::wstring& item) {
+    MenuItemIds* ids = ids_ ? ids_() : nullptr;
+    if (!ids) return -1;
+    const int id = ids->take();
+    if (id < 0) noIdLeft(item);
+    return id;
+}
+
+void ApplicationMenus::releaseIds(const std::vector<int>& released) {
+    MenuItemIds* ids = ids_ ? ids_() : nullptr;
+    if (!ids) return;
+    for (int id : released) ids->release(id);
+}
+
 void ApplicationMenus::addItem(MenuKind kind, const std::wstring& item) {
-    const int id = takeId_ ? takeId_() : -1;
+    const int id = takeId(item);
     if (id < 0) return;
     records(kind).add(id, item, kind, popup(kind), false).enableValue = MF_ENABLED;
 }
 
 void ApplicationMenus::addSeparator(MenuKind kind) {
-    const int id = takeId_ ? takeId_() : -1;
+    const int id = takeId(kMenuSeparatorName);
     if (id < 0) return;
     records(kind).add(id, kMenuSeparatorName, kind, popup(kind), true);
 }
@@ -258,7 +340,8 @@ void ApplicationMenus::setItemVisible(MenuKind kind, const std::wstring& item, b
 }
 
 void ApplicationMenus::removeItem(MenuKind kind, const std::wstring& item) {
-    if (MenuItem* record = records(kind).byName(item)) record->itemRemoved = true;
+    const int id = records(kind).removeByName(item);
+    if (id >= 0) releaseIds({id});
 }
 
 void ApplicationMenus::show(MenuKind kind, HWND owner, int x, int y) {

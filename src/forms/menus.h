@@ -8,10 +8,12 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "forms/form_events.h"
 #include "util/win32_owners.h"
@@ -35,8 +37,27 @@ struct MenuItem {
     // The pop-up the item is shown in; none once that pop-up has been taken off the bar.
     HMENU parentMenu = nullptr;
     int itemId = 0;
-    bool itemRemoved = false;  // never shown again; the record stays
     bool isSeparator = false;
+};
+
+// The command ids that one counter hands out (a form's; the main form's also numbers the tray and
+// context items). A chosen item reaches its window as WM_COMMAND, which carries the id in 16
+// bits, so every id is below 65,536: new ids count up from 0 while they can, then the ids of
+// items that are gone for good are taken again, the one freed longest ago first, so that a
+// command still on its way finds nothing rather than the item that took its id. When all are in
+// use, no item is added.
+class MenuItemIds {
+public:
+    static constexpr int kCount = 0x10000;
+
+    // An id, or -1 when every id is in use.
+    int take();
+    // The item of this id is gone for good: its id may be taken again.
+    void release(int id);
+
+private:
+    int next_ = 0;
+    std::deque<int> freed_;
 };
 
 // The records of one menu, by id in creation order, and by name: an item added under a name
@@ -46,6 +67,9 @@ public:
     MenuItem& add(int id, const std::wstring& name, MenuKind kind, HMENU parent, bool separator);
     MenuItem* byName(const std::wstring& name);
     const MenuItem* byId(int id) const;
+    // Removes the item the name finds for good: out of its pop-up and out of the records, so
+    // that its id can serve another item. Its id, or -1 when the name finds none.
+    int removeByName(const std::wstring& name);
 
     // Builds the pop-ups from the records: empties every pop-up a record is shown in, then
     // appends the records that are visible and not removed in creation order, a separator only
@@ -53,10 +77,12 @@ public:
     void build() const;
     // True when building would show at least one item.
     bool showsAnItem() const;
-    // The pop-up has been destroyed: its records are shown nowhere from now on.
-    void forgetMenu(HMENU popup);
+    // The pop-up has been destroyed: its items are shown nowhere from now on, and go. Their ids.
+    std::vector<int> forgetMenu(HMENU popup);
 
 private:
+    void erase(std::map<int, MenuItem>::iterator item);
+
     std::map<std::wstring, int> idsByName_;
     std::map<int, MenuItem> items_;
 };
@@ -78,7 +104,8 @@ public:
     // Builds the bar's pop-ups from the records, before the bar opens.
     void rebuild(HWND window);
 
-    int takeItemId() { return nextItemId_++; }
+    // The form's ids; the main form's also number the application's tray and context items.
+    MenuItemIds& itemIds() { return ids_; }
     const MenuItem* item(int id) const { return items_.byId(id); }
     HMENU bar() const { return bar_; }
     // The form window is gone, and its bar with it.
@@ -94,10 +121,14 @@ private:
     // The record a change by menu and item name applies to (the bar made first if need be).
     MenuItem* namedItem(HWND window, const std::wstring& menu, const std::wstring& item);
 
+    // An id for a new item; -1, with a line in the debug output, when none is left.
+    int takeItemId(const std::wstring& item);
+    void releaseAll(const std::vector<int>& ids);
+
     HMENU bar_ = nullptr;
     std::map<std::wstring, int> menuIndexes_;
     int nextMenuIndex_ = 0;
-    int nextItemId_ = 0;
+    MenuItemIds ids_;
     MenuRecords items_;
 };
 
@@ -105,9 +136,9 @@ private:
 // items, their records, whether the context menu is on, and the two texts offered to extensions.
 class ApplicationMenus {
 public:
-    // Where the ids of new items come from (the main form's counter); a negative id, or no
-    // source, adds nothing.
-    void setIdSource(std::function<int()> takeId) { takeId_ = std::move(takeId); }
+    // Where the ids of new items come from and go back to (the main form's); with no source, or
+    // no id left in it, nothing is added.
+    void setIdSource(std::function<MenuItemIds*()> ids) { ids_ = std::move(ids); }
 
     // Makes the two menus; destroy takes them away again.
     void create();
@@ -137,8 +168,10 @@ public:
 private:
     MenuRecords& records(MenuKind kind) { return kind == MenuKind::Tray ? tray_ : context_; }
     const MenuRecords& records(MenuKind kind) const { return kind == MenuKind::Tray ? tray_ : context_; }
+    int takeId(const std::wstring& item);
+    void releaseIds(const std::vector<int>& ids);
 
-    std::function<int()> takeId_;
+    std::function<MenuItemIds*()> ids_;
     util::OwnedMenu trayMenu_;
     util::OwnedMenu contextMenu_;
     HMENU trayPopup_ = nullptr;  // held by trayMenu_

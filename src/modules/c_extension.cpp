@@ -210,13 +210,23 @@ public:
     explicit CMethodAdapter(const VynMethod& method) : method_(method), name_(fromCText(method.name, method.nameLength)) {}
 
     const std::wstring& invoke(FormInterface& form, const std::vector<std::wstring>& arguments) override {
-        texts_.resize(arguments.size());
+        // Each call has an argument list of its own: a method that calls the movie, or shows a
+        // modal box, may be called again before it returns, and the outer call still reads its
+        // list afterwards. A short list lives on the stack.
+        constexpr size_t kOnStack = 8;
+        VynText onStack[kOnStack];
+        std::vector<VynText> onHeap;
+        VynText* texts = onStack;
+        if (arguments.size() > kOnStack) {
+            onHeap.resize(arguments.size());
+            texts = onHeap.data();
+        }
         for (size_t i = 0; i < arguments.size(); ++i)
-            texts_[i] = VynText{arguments[i].c_str(), static_cast<int32_t>(arguments[i].size())};
+            texts[i] = VynText{arguments[i].c_str(), static_cast<int32_t>(arguments[i].size())};
         const VynChar* chars = nullptr;
         int32_t length = 0;
-        method_.invoke(method_.context, toCForm(form), texts_.empty() ? nullptr : texts_.data(),
-                       static_cast<int32_t>(texts_.size()), &chars, &length);
+        method_.invoke(method_.context, toCForm(form), arguments.empty() ? nullptr : texts,
+                       static_cast<int32_t>(arguments.size()), &chars, &length);
         // Copied at once: the library's text is only lent until its next call.
         if (chars == nullptr || length == 0) result.clear();
         else if (length < 0) result.assign(chars);
@@ -228,7 +238,6 @@ public:
 private:
     const VynMethod& method_;
     std::wstring name_;
-    std::vector<VynText> texts_;  // kept between calls: an invocation allocates nothing for them
 };
 
 }  // namespace

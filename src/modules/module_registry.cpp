@@ -92,7 +92,7 @@ void ModuleRegistry::addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder>
 void ModuleRegistry::releaseExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library) {
     if (!library) return;
     for (RuntimeModule* module : library->instances()) removeModule(module);
-    if (commandThread_ && startupFinished()) librariesKeptForTheProcess().push_back(std::move(library));
+    if (threadMayBeInAPulse()) librariesKeptForTheProcess().push_back(std::move(library));
 }
 
 void ModuleRegistry::setCommandThread(std::unique_ptr<CommandThreadControl> thread) {
@@ -101,9 +101,20 @@ void ModuleRegistry::setCommandThread(std::unique_ptr<CommandThreadControl> thre
 }
 
 bool ModuleRegistry::stopCommandThread() {
-    // Taken out first: a message handled while the stop waits may come back here.
-    std::unique_ptr<CommandThreadControl> thread = std::move(commandThread_);
-    return !thread || thread->stop();
+    if (commandThread_) {
+        // Taken out first: a message handled while the stop waits may come back here, and must
+        // learn that a stop is still under way rather than that nothing runs.
+        std::unique_ptr<CommandThreadControl> thread = std::move(commandThread_);
+        ++stopsUnderWay_;
+        const bool ended = thread->stop();
+        --stopsUnderWay_;
+        if (!ended) threadLeftRunning_ = true;
+    }
+    return stopsUnderWay_ == 0 && !threadLeftRunning_;
+}
+
+bool ModuleRegistry::threadMayBeInAPulse() const {
+    return (commandThread_ && startupFinished()) || stopsUnderWay_ > 0 || threadLeftRunning_;
 }
 
 void ModuleRegistry::setStartupFinished(void* displayModeService) {

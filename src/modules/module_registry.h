@@ -89,18 +89,24 @@ public:
     // Appends a loaded library; the registry owns it from now on. A null library is ignored.
     void addExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library);
     // Lets go of a library that is not (or no longer) wanted: its modules leave the table, then it
-    // is released, unless the command thread may be pulsing right now, when it stays loaded for
-    // the process's life instead (a pass may already hold one of its modules).
+    // is released, unless a command thread may be pulsing right now (one runs with pulses enabled,
+    // is being stopped, or was left running by a stop), when it stays loaded for the process's
+    // life instead (a pass may already hold one of its modules).
     void releaseExtensionLibrary(std::unique_ptr<ExtensionLibraryHolder> library);
     size_t extensionLibraryCount() const { return libraries_.size(); }
 
     // Keeps the running command thread; a thread kept before is stopped first.
     void setCommandThread(std::unique_ptr<CommandThreadControl> thread);
     bool hasCommandThread() const { return commandThread_ != nullptr; }
-    // Stops and forgets the command thread; harmless when there is none. False when the thread did
-    // not end in time and still runs (see CommandThreadControl::stop): whatever it may be running
-    // in must stay.
+    // Stops and forgets the command thread; harmless when there is none. False while a command
+    // thread may still be in a pulse: this stop or an earlier one (by any caller, also a stop
+    // still waiting further out on the stack) found it still running, so whatever it may be
+    // running in must stay. A thread left running is never asked again; the answer stays false
+    // for the registry's life.
     bool stopCommandThread();
+    // True when a command thread may be inside a module's pulse right now, or later without
+    // warning: one runs with pulses enabled, a stop of one is under way, or one was left running.
+    bool threadMayBeInAPulse() const;
 
     // The end of a successful start-up: keeps the application's display-mode service (opaque to
     // the registry) and enables the pulses.
@@ -110,10 +116,10 @@ public:
 
     // Stops the command thread, then library by library in load order takes its modules out of
     // the table, clears their methods and releases the library; then empties the library list,
-    // the module table and the form table. When the command thread does not stop, the libraries
-    // are neither cleared nor released but stay loaded for the process's life (the thread may
-    // still be in their code); their modules leave the table all the same. Running it again finds
-    // nothing to do.
+    // the module table and the form table. While a command thread may still be in a pulse (see
+    // stopCommandThread: whoever stopped it, now or before), the libraries are neither cleared nor
+    // released but stay loaded for the process's life (the thread may still be in their code);
+    // their modules leave the table all the same. Running it again finds nothing to do.
     void shutdownModules();
 
 private:
@@ -122,6 +128,8 @@ private:
     mutable std::mutex formsGuard_;
     std::map<int32_t, FormInterface*> forms_;  // guarded by formsGuard_
     std::unique_ptr<CommandThreadControl> commandThread_;
+    int stopsUnderWay_ = 0;           // stops still waiting for their thread (a stop handles messages)
+    bool threadLeftRunning_ = false;  // a stop gave up waiting: that thread may come back any time
     std::atomic<bool> startupFinished_{false};
     void* displayModeService_ = nullptr;
 };

@@ -350,7 +350,9 @@ inline constexpr Argument kExtractToFile[] = {
 inline constexpr Argument kDirectory[] = {{L"directory", K::Text, false, nullptr, L"an existing folder"}};
 inline constexpr Argument kExtractToExecPath[] = {
     {L"name", K::Text, false, nullptr, L"the embedded file's name, compared exactly"},
-    {L"fileName", K::Text, false, nullptr, L"the name to write it under in the current directory"},
+    {L"fileName", K::Text, false, nullptr,
+     L"the name to write it under in the current directory: a plain file name; one with a folder, a drive, "
+     L"\"..\" or a device name (NUL, CON, COM1, ...) writes nothing"},
 };
 
 inline constexpr Method kLibrary[] = {

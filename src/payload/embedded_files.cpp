@@ -25,11 +25,32 @@ void EmbeddedFiles::extractFile(const Text& name, const Text& path) const {
     std::fclose(file);
 }
 
+namespace {
+
+// A device name as Windows reads it out of a path's last part: the part before the first dot,
+// without the spaces at its end, compared without regard to case ("nul.txt" and "Com1 " are
+// devices). The digits of COM and LPT are 0 to 9 and the superscripts one to three.
+bool isDeviceName(const Text& name) {
+    Text base = name.substr(0, name.find(u'.'));
+    while (!base.empty() && base.back() == u' ') base.pop_back();
+    for (char16_t& c : base)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" || base == u"CONOUT$")
+        return true;
+    if (base.size() != 4 || (base.compare(0, 3, u"COM") != 0 && base.compare(0, 3, u"LPT") != 0)) return false;
+    const char16_t digit = base[3];
+    return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+}
+
+}  // namespace
+
 bool EmbeddedFiles::isSafeFileName(const Text& name) {
-    if (name.empty() || name == u"." || name == u"..") return false;
+    // Windows drops the dots and spaces at the end of a name: one made of nothing else is ".",
+    // ".." or no name at all.
+    if (name.find_first_not_of(u". ") == Text::npos) return false;
     for (char16_t c : name)
         if (c == u'\\' || c == u'/' || c == u':' || c == 0) return false;
-    return true;
+    return !isDeviceName(name);
 }
 
 void EmbeddedFiles::extractAllTo(const Text& directory) const {
@@ -45,7 +66,7 @@ void EmbeddedFiles::extractAllTo(const Text& directory) const {
 void EmbeddedFiles::extractAllToCurrentDirectory() const { extractAllTo(currentWorkingDirectory()); }
 
 void EmbeddedFiles::extractToCurrentDirectory(const Text& name, const Text& targetName) const {
-    if (name.empty() || targetName.empty()) return;
+    if (name.empty() || !isSafeFileName(targetName)) return;
     Text path = currentWorkingDirectory();
     if (path.empty()) return;
     if (path.back() != u'\\') path.push_back(u'\\');

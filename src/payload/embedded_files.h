@@ -26,14 +26,17 @@ public:
     // name would leave the directory are not written.
     void extractAllTo(const Text& directory) const;
     void extractAllToCurrentDirectory() const;
-    // One entry into the current directory under another file name.
+    // One entry into the current directory under another file name. A target that is not a plain
+    // file name (see isSafeFileName) writes nothing: it would reach outside the directory.
     void extractToCurrentDirectory(const Text& name, const Text& targetName) const;
     // The entry's bytes read as text in the C library's current multibyte code page, up to the
     // first zero byte; empty when the name is unknown or the conversion fails.
     Text readFileAsText(const Text& name) const;
 
-    // True for a name that stays inside the directory it is extracted to: not empty, not "." or
-    // "..", and without a separator or a drive colon.
+    // True for a plain file name, one that stays inside the directory it is written to: not
+    // empty and not made of dots and spaces alone (".", ".."), without a separator, a drive or
+    // stream colon or a zero, and not a device name that Windows opens in every directory (CON,
+    // PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$, CONOUT$; with any extension, in any case).
     static bool isSafeFileName(const Text& name);
 
 private:

@@ -37,7 +37,7 @@ class PlayerSite;
 class PlayerFrame;
 class EventSink;
 
-constexpr UINT kCallMessage = WM_USER + 0x0F3A;    // lParam: the work to run, a std::function
+constexpr UINT kCallMessage = WM_USER + 0x0F3A;    // wParam: the window addressed; lParam: a PlayerWork
 constexpr UINT kAlphaMessage = WM_USER + 0x0F3B;   // wParam: alpha as given, to record and draw
 constexpr UINT kRedrawMessage = WM_USER + 0x0F3C;  // redraw a transparent player's layered picture
 constexpr UINT kServeMessage = WM_USER + 0x0F3D;   // wParam: the number of a resource request
@@ -156,16 +156,32 @@ private:
 // under way any more.
 void finishLeftPlayers(Kit& kit);
 
-// The player of a player window (not of its inner window), or null.
+// Threads: a Player is read and written on its own thread only, which may delete it at any
+// time. Another thread may learn that a window is a player window (its property, a pointer that
+// is compared, never followed) and send it messages, nothing more.
+
+// The player of a player window (not of its inner window), or null. Follow the pointer on the
+// player's thread only.
 Player* propertyPlayer(HWND hwnd);
-// The player window addressed by a player window or by its inner window, or null.
+// The player window addressed by a player window or by its inner window, or null; only for
+// players of the calling thread (a window of another thread gives null).
 HWND resolvePlayer(HWND window);
 // The player a window belongs to (the player window itself, or the control's inner window of
-// an ordinary player), or null.
+// an ordinary player), or null; only for players of the calling thread.
 Player* playerOf(HWND window);
+// True when the window belongs to a thread other than the calling one.
+bool ofAnotherThread(HWND window);
+
+// Work carried to a player's thread, with the status it gives back.
+struct PlayerWork {
+    const std::function<HRESULT(Player&)>& run;
+    HRESULT status;
+};
 
 // Runs work on the thread of the player the window belongs to and returns its status;
-// E_INVALIDARG when the window belongs to no player.
+// E_INVALIDARG when the window belongs to no player. From another thread the window is carried
+// to the player's thread as it is, and only there found to be the player's own or its inner
+// window.
 HRESULT onPlayerThread(HWND window, const std::function<HRESULT(Player&)>& work);
 
 // The control of a player (IUnknown of the control object), for the test hooks.

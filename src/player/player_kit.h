@@ -35,7 +35,10 @@
 // - Operations on a player (properties, methods, callFunction, getInnerWindow,
 //   enableContextMenu) may be called from any thread: from another thread the call is sent to the
 //   player's thread and the caller waits, so a thread the player's thread is itself waiting for
-//   must not call them. putAlpha and getAlpha: the player's thread only. setReturnValue: inside
+//   must not call them. Whichever window addresses the player (its own or its inner window),
+//   nothing of it is read on the calling thread: which player the window belongs to is found
+//   out on the player's thread, which may be destroying the player meanwhile (the call then
+//   returns E_INVALIDARG). putAlpha and getAlpha: the player's thread only. setReturnValue: inside
 //   the flash-call notification only (the player's thread). preTranslateMessage: on the thread of
 //   the message loop; it serves that thread's players only.
 // - Resource handlers always run on the kit's thread. A control's request from another thread
@@ -195,7 +198,8 @@ HRESULT getAlpha(HWND player, int* alpha);
 
 // The control's own inner window: the window that receives the movie's keyboard and mouse input,
 // a child of an ordinary player. A transparent player has no separate inner window: its inner
-// window is the player window itself.
+// window is the player window itself. From any thread, read on the player's thread (see Threads).
+// *inner is set on success only.
 HRESULT getInnerWindow(HWND player, HWND* inner);
 
 // Keyboard: the message loop offers every message to this before translating and dispatching

@@ -177,13 +177,14 @@ HRESULT enableContextMenu(HWND player, bool enabled) {
 
 namespace {
 
-// The player a window of the calling thread belongs to; a window of another thread is refused
-// without touching its player, which that thread may be deleting.
+// The player a window of the calling thread belongs to; a player window of another thread, or a
+// child of one, is refused without touching its player, which that thread may be deleting.
 HRESULT ownPlayer(HWND window, Player*& p) {
-    HWND resolved = detail::resolvePlayer(window);
-    if (!resolved) return E_INVALIDARG;
-    if (GetWindowThreadProcessId(resolved, nullptr) != GetCurrentThreadId()) return RPC_E_WRONG_THREAD;
-    p = detail::propertyPlayer(resolved);
+    if (!window || !IsWindow(window)) return E_INVALIDARG;
+    if (detail::ofAnotherThread(window))
+        return detail::propertyPlayer(window) || detail::propertyPlayer(GetParent(window)) ? RPC_E_WRONG_THREAD
+                                                                                           : E_INVALIDARG;
+    p = detail::playerOf(window);
     return p ? S_OK : E_INVALIDARG;
 }
 
@@ -210,10 +211,16 @@ HRESULT getAlpha(HWND player, int* alpha) {
 }
 
 HRESULT getInnerWindow(HWND player, HWND* inner) {
-    Player* p = detail::playerOf(player);
-    if (!p || !inner) return E_INVALIDARG;
-    *inner = p->inner;
-    return p->inner ? S_OK : E_UNEXPECTED;
+    if (!inner) return E_INVALIDARG;
+    // Read where the player lives: its thread sets the inner window and may be deleting the
+    // player meanwhile.
+    HWND found = nullptr;
+    const HRESULT hr = detail::onPlayerThread(player, [&found](Player& p) {
+        found = p.inner;
+        return p.inner ? S_OK : E_UNEXPECTED;
+    });
+    if (hr == S_OK) *inner = found;
+    return hr;
 }
 
 bool preTranslateMessage(Kit* kit, MSG* message) {
@@ -235,8 +242,9 @@ bool preTranslateMessage(Kit* kit, MSG* message) {
             players = kit->players;
         }
         for (HWND h : players) {
+            if (detail::ofAnotherThread(h)) continue;  // its player is not this thread's to read
             Player* p = detail::propertyPlayer(h);
-            if (p && p->uiActive && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+            if (p && p->uiActive) {
                 owner = p;
                 target = p->uiActive;
                 break;

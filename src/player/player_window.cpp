@@ -75,11 +75,14 @@ bool LayeredSurface::prepare(int w, int h) {
 
 Player* propertyPlayer(HWND hwnd) { return hwnd ? static_cast<Player*>(GetPropW(hwnd, kPlayerProperty)) : nullptr; }
 
-// The player window addressed by a player window or by its inner window.
+bool ofAnotherThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId(); }
+
+// The player window addressed by a player window or by its inner window, of this thread.
 HWND resolvePlayer(HWND window) {
-    if (!window || !IsWindow(window)) return nullptr;
+    if (!window || !IsWindow(window) || ofAnotherThread(window)) return nullptr;
     if (propertyPlayer(window)) return window;
     HWND parent = GetParent(window);
+    if (!parent || ofAnotherThread(parent)) return nullptr;
     Player* p = propertyPlayer(parent);
     return p && p->inner == window ? parent : nullptr;
 }
@@ -345,11 +348,20 @@ LRESULT CALLBACK playerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     case kCallMessage: {
-        auto* work = reinterpret_cast<const std::function<HRESULT(Player&)>*>(lParam);
-        if (!work || !p->ole) return E_UNEXPECTED;
+        auto* work = reinterpret_cast<PlayerWork*>(lParam);
+        if (!work) return 0;
+        // The window the caller addressed: this one, or (found out here, where the player is
+        // safe to read) its control's inner window.
+        const auto addressed = reinterpret_cast<HWND>(wParam);
+        if (addressed != hwnd && (!addressed || addressed != p->inner)) return 0;
+        if (!p->ole) {
+            work->status = E_UNEXPECTED;
+            return 0;
+        }
         CurrentPlayer current(hwnd);
         ControlCall call(*p);
-        return (*work)(*p);
+        work->status = work->run(*p);
+        return 0;
     }
     case kAlphaMessage:
         record(*p, {"Alpha", std::to_string(static_cast<long>(static_cast<LONG_PTR>(wParam)))});
@@ -449,9 +461,16 @@ void finishLeftPlayers(Kit& kit) {
 Player* playerOf(HWND window) { return propertyPlayer(resolvePlayer(window)); }
 
 HRESULT onPlayerThread(HWND window, const std::function<HRESULT(Player&)>& work) {
-    HWND player = resolvePlayer(window);
-    if (!player) return E_INVALIDARG;
-    return static_cast<HRESULT>(SendMessageW(player, kCallMessage, 0, reinterpret_cast<LPARAM>(&work)));
+    if (!window || !IsWindow(window)) return E_INVALIDARG;
+    // The player window itself, or the parent a control's inner window has: which of the two
+    // (if either) is asked of the player's thread.
+    HWND player = propertyPlayer(window) ? window : GetParent(window);
+    if (!player || !propertyPlayer(player)) return E_INVALIDARG;
+    // The status stays E_INVALIDARG when the window turns out to be no player's, or went before
+    // the message reached it.
+    PlayerWork call{work, E_INVALIDARG};
+    SendMessageW(player, kCallMessage, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(&call));
+    return call.status;
 }
 
 IUnknown* controlOf(Player& player) { return player.ole.get(); }

@@ -28,17 +28,19 @@ std::vector<Call> menuEvent(const std::wstring& player, const std::wstring& pref
 
 class Menus : public FormMessages {
 protected:
-    // The id of the form's menu-bar item of that name (the last one of the name).
+    // The id of the form's menu-bar item of that name (the last one of the name), among the ids
+    // a menu command can carry (16 bits); -1 when there is none.
+    static constexpr int kCommandIds = 0x10000;
     int barItemId(forms::Form& f, const std::wstring& name) {
         int found = -1;
-        for (int id = 0; id < 100; ++id)
+        for (int id = 0; id < kCommandIds; ++id)
             if (const forms::MenuItem* item = f.menus().item(id))
                 if (item->itemName == name) found = id;
         return found;
     }
     int applicationItemId(forms::MenuKind kind, const std::wstring& name) {
         int found = -1;
-        for (int id = 0; id < 100; ++id)
+        for (int id = 0; id < kCommandIds; ++id)
             if (const forms::MenuItem* item = app_->menus().item(kind, id))
                 if (item->itemName == name) found = id;
         return found;
@@ -303,6 +305,82 @@ TEST_F(Menus, EqualIdsInAChildsBarAndTheTrayMenuStayApart) {
                     menuEvent(player(1), L"MenuClick_", L"Menu.Main", L"Run", true), "the child's item");
     EXPECT_SEQUENCE(during([&] { choose(form(0), id); }),
                     menuEvent(player(0), L"TrayMenuClick_", L"Menu.Tray", L"Quit", true), "the tray item");
+}
+
+// A menu command carries its item's id in 16 bits. A tray menu rebuilt on every change adds and
+// removes items again and again: past 65,536 additions the ids of removed items serve the new
+// ones, so that the newest item is reached by its command, and nothing else with it. With every
+// id in use a further item is refused rather than given an id a command cannot carry.
+TEST_F(Menus, ItemIdsStayWithinTheSixteenBitsOfACommand) {
+    ASSERT_NO_FATAL_FAILURE(startForms({scenarioForm(L"main", 40, 30)}));
+    forms::Form& main = form(0);
+    for (int i = 0; i < 70000; ++i) {
+        main.addTrayMenuItem(L"Entry " + std::to_wstring(i));
+        main.removeTrayMenuItem(L"Entry " + std::to_wstring(i));
+    }
+    main.addTrayMenuItem(L"Quit");
+    const int quit = applicationItemId(forms::MenuKind::Tray, L"Quit");
+    ASSERT_GE(quit, 0) << "its id is beyond what a command carries";
+    EXPECT_SEQUENCE(during([&] { choose(main, quit); }),
+                    menuEvent(player(0), L"TrayMenuClick_", L"Menu.Tray", L"Quit", true), "the newest item alone");
+
+    main.removeTrayMenuItem(L"Quit");
+    for (int i = 0; i < kCommandIds; ++i) main.addTrayMenuItem(L"Item " + std::to_wstring(i));
+    main.addTrayMenuItem(L"Over");
+    main.addMenu(L"File");
+    main.addMenuItem(L"File", L"Open");  // the bar's items share the main form's ids
+    EXPECT_EQ(applicationItemId(forms::MenuKind::Tray, L"Over"), -1);
+    EXPECT_EQ(barItemId(main, L"Open"), -1);
+    const int last = applicationItemId(forms::MenuKind::Tray, L"Item 65535");
+    ASSERT_GE(last, 0);
+    EXPECT_SEQUENCE(during([&] { choose(main, last); }),
+                    menuEvent(player(0), L"TrayMenuClick_", L"Menu.Tray", L"Item_65535", true), "the last item taken");
+}
+
+// Counts the WM_COMMAND messages a control sends to its parent, naming itself.
+struct ControlNotifications {
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->message == WM_COMMAND && message->lParam != 0) ++count();
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static int& count() {
+        static int seen = 0;
+        return seen;
+    }
+};
+
+// A child control of a form (an extension's button) tells its parent of a click with WM_COMMAND
+// too, with its own id and code 0, and itself in lParam: that is no menu command, whichever item
+// has the same id. The menu's own command still is.
+TEST_F(Menus, AControlsNotificationIsNoMenuCommand) {
+    ASSERT_NO_FATAL_FAILURE(startForms({scenarioForm(L"main", 40, 30)}));
+    forms::Form& main = form(0);
+    main.addMenu(L"File");
+    main.addMenuItem(L"File", L"Open");
+    main.addTrayMenuItem(L"Quit");
+    const int open = barItemId(main, L"Open");
+    const int quit = applicationItemId(forms::MenuKind::Tray, L"Quit");
+    ASSERT_GE(open, 0);
+    ASSERT_GE(quit, 0);
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &ControlNotifications::hook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    for (int id : {open, quit}) {
+        SCOPED_TRACE(id);
+        HWND button = CreateWindowExW(0, L"BUTTON", L"Extension", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 4, 4, 90, 24,
+                                      main.getWindow(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                      GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(button, nullptr);
+        ControlNotifications::count() = 0;
+        const std::vector<Call> calls = during([&] { SendMessageW(button, BM_CLICK, 0, 0); });
+        EXPECT_EQ(ControlNotifications::count(), 1) << "the click reached the form";
+        for (const Call& call : calls)
+            EXPECT_EQ((call.function + L" " + call.args).find(L"MenuClick_"), std::wstring::npos) << narrow(call.args);
+        DestroyWindow(button);
+    }
+    UnhookWindowsHookEx(hook);
+    EXPECT_SEQUENCE(during([&] { choose(main, open); }),
+                    menuEvent(player(0), L"MenuClick_", L"Menu.Main", L"Open", true), "the menu's command");
 }
 
 // The main form's bar and its tray items share one counter, so they never meet. A picture of the

@@ -85,20 +85,24 @@ protected:
 // still there.
 TEST_F(Tray, AddedAtStartAndRemovedAtTheEndWhileItsWindowIsThere) {
     const std::vector<uint8_t> picture = iconFile({{24, false, [](int x, int y) { return quadrants(24, x, y); }}});
+    // A picture that decodes but is no icon file (a PNG without the icon header) gives the
+    // application icon as well, not an empty place in the tray.
+    const std::vector<uint8_t> notAnIcon = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
     struct Case {
         const char* name;
-        bool withPicture;
+        const std::vector<uint8_t>* picture;
         int width;
     };
-    for (const Case& c : {Case{"the application icon", false, GetSystemMetrics(SM_CXICON)},
-                          Case{"the project's picture at its own size", true, 24}}) {
+    for (const Case& c : {Case{"the application icon", nullptr, GetSystemMetrics(SM_CXICON)},
+                          Case{"the project's picture at its own size", &picture, 24},
+                          Case{"a picture that is no icon", &notAnIcon, GetSystemMetrics(SM_CXICON)}}) {
         SCOPED_TRACE(c.name);
         recorder_ = TrayRecorder();
         payload::ProjectSettings settings;
         settings.trayIconAtStart = true;
-        if (c.withPicture) {
-            ASSERT_TRUE(payload::CompressedBlob::fromPlain(payload::BlobKind::Tray, picture.data(), picture.size(),
-                                                           settings.trayIcon));
+        if (c.picture) {
+            ASSERT_TRUE(payload::CompressedBlob::fromPlain(payload::BlobKind::Tray, c.picture->data(),
+                                                           c.picture->size(), settings.trayIcon));
         }
         payload::FormDefinition hidden = scenarioForm(L"hidden", 420, 60);
         hidden.visibleAtStart = false;
@@ -115,7 +119,7 @@ TEST_F(Tray, AddedAtStartAndRemovedAtTheEndWhileItsWindowIsThere) {
         EXPECT_EQ(added.uCallbackMessage, UINT(WM_USER + 1));
         ASSERT_NE(added.hIcon, nullptr);
         EXPECT_EQ(iconWidth(added.hIcon), c.width);
-        if (!c.withPicture) {
+        if (c.picture != &picture) {
             EXPECT_EQ(added.hIcon, applicationIcon());
         }
         EXPECT_TRUE(recorder_.calls[0].answer) << "the shell took the icon";

@@ -11,6 +11,16 @@
  *   setVariable(name, value)      setVariable; getVariable(name): the value, quoted
  *   maximizeButton(flag)   setMaximizeButton with the number read from the text
  *   pulses()               how often the module was pulsed
+ *   reenter(first, function, ...)  calls the movie's function (when one is named; the movie may
+ *                          call this method again from inside it), then answers its own first
+ *                          argument, quoted, read from its argument list after that call
+ *   sleepNextPulse(ms, clearMs)  the next pulse sleeps ms; answers true once that pulse has
+ *                          begun, false when none began within 5 s. A pulse that wakes to find
+ *                          its library released ends the process with exit code 3. Every other copy of this
+ *                          library in the process (loaded from another file: its module, of the
+ *                          same name, is not registered) then takes clearMs in its clearMethods,
+ *                          so that the application's end takes that much longer after the
+ *                          libraries released before that copy are gone.
  *
  * It also checks at compile time, in every tree that builds it (the i686 one included), the
  * layout that the guide gives for the interface's tables. */
@@ -56,7 +66,8 @@ typedef struct Answer {
     int32_t capacity;
 } Answer;
 
-static Answer echo_answer, title_answer, geometry_answer, id_answer, window_answer, pulses_answer, variable_answer;
+static Answer echo_answer, title_answer, geometry_answer, id_answer, window_answer, pulses_answer, variable_answer,
+    reenter_answer;
 
 static int put(Answer* a, const VynChar* chars, int32_t length) {
     if (length < 0) length = (int32_t)wcslen(chars);
@@ -210,9 +221,65 @@ METHOD(pulses) {
     give(a, result, resultLength);
 }
 
+METHOD(reenter) {
+    Answer* a = (Answer*)context;
+    if (count < 1) return;
+    if (count >= 2 && args[1].length > 0)
+        ops->callMovieFunction(form, args[1].chars, args[1].length, L"", 0, L"", 0);
+    /* The argument list is read again only now, after whatever the movie did meanwhile. */
+    a->length = 0;
+    put(a, L"\"", 1);
+    put(a, args[0].chars, args[0].length);
+    put(a, L"\"", 1);
+    give(a, result, resultLength);
+}
+
+static volatile LONG pulse_sleep_ms;
+static HANDLE pulse_sleeping; /* set by a pulse that is about to sleep */
+
+METHOD(sleep_next_pulse) {
+    long ms;
+    (void)context, (void)form;
+    if (count < 1) return;
+    ms = read_number(&args[0]);
+    if (count >= 2) {
+        wchar_t clear_ms[16];
+        int32_t n = args[1].length < 15 ? args[1].length : 15;
+        memcpy(clear_ms, args[1].chars, (size_t)n * sizeof(wchar_t));
+        clear_ms[n] = 0;
+        SetEnvironmentVariableW(L"VYN_C_PROBE_SLOW_CLEAR", clear_ms);
+    }
+    if (pulse_sleeping == NULL) pulse_sleeping = CreateEventW(NULL, TRUE, FALSE, NULL);
+    ResetEvent(pulse_sleeping);
+    InterlockedExchange(&pulse_sleep_ms, ms);
+    *result = WaitForSingleObject(pulse_sleeping, 5000) == WAIT_OBJECT_0 ? L"true" : L"false";
+    *resultLength = -1;
+}
+
 static void VYN_C_CALL pulse(void* context) {
+    LONG ms;
     (void)context;
     InterlockedIncrement(&pulse_count);
+    ms = InterlockedExchange(&pulse_sleep_ms, 0);
+    if (ms > 0) {
+        HMODULE self = NULL;
+        SetEvent(pulse_sleeping);
+        Sleep((DWORD)ms);
+        /* Back in this library, which must still be loaded. Windows would already have crashed
+         * on the way back into a released one; Wine may leave its code in place, so the pulse
+         * checks and ends the process with code 3 itself. */
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                (LPCWSTR)(void*)&pulse, &self))
+            TerminateProcess(GetCurrentProcess(), 3);
+    }
+}
+
+static void VYN_C_CALL clear_methods(void* context) {
+    wchar_t clear_ms[16];
+    (void)context;
+    /* The copy whose pulse was asked to sleep ends at once; the others as they were told. */
+    if (pulse_sleeping == NULL && GetEnvironmentVariableW(L"VYN_C_PROBE_SLOW_CLEAR", clear_ms, 16) > 0)
+        Sleep((DWORD)wcstol(clear_ms, NULL, 10));
 }
 
 #define ENTRY(variable, name, answer, function) \
@@ -229,15 +296,18 @@ ENTRY(set_variable_method, L"setVariable", NULL, set_variable);
 ENTRY(get_variable_method, L"getVariable", &variable_answer, get_variable);
 ENTRY(maximize_button_method, L"maximizeButton", NULL, maximize_button);
 ENTRY(pulses_method, L"pulses", &pulses_answer, pulses);
+ENTRY(reenter_method, L"reenter", &reenter_answer, reenter);
+ENTRY(sleep_next_pulse_method, L"sleepNextPulse", NULL, sleep_next_pulse);
 
 static const VynMethod* const methods[] = {
     &echo_method, &title_method, &geometry_method, &id_method, &window_method, &visible_method,
     &call_method, &set_variable_method, &get_variable_method, &maximize_button_method, &pulses_method,
+    &reenter_method, &sleep_next_pulse_method,
 };
 
 static const VynModule probe = {
     sizeof(VynModule), L"vyn.Extensions.CProbe", -1, L"tests", -1, L"1.0.0", -1, NULL, NULL,
-    methods, (int32_t)(sizeof methods / sizeof methods[0]), NULL, pulse,
+    methods, (int32_t)(sizeof methods / sizeof methods[0]), clear_methods, pulse,
 };
 static const VynModule* const modules[] = {&probe};
 static const VynExtension extension = {sizeof(VynExtension), VYN_C_INTERFACE_VERSION, modules, 1};

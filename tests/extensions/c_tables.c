@@ -69,19 +69,36 @@ static void VYN_C_CALL nothing(void* context, VynForm* form, const VynText* argu
     (void)context, (void)form, (void)arguments, (void)count, (void)result, (void)resultLength;
 }
 
+/* reenter(first, function, ...): calls the movie's function when one is named (the movie may call
+ * this method again from inside it), then answers its own first argument, read after that call. */
+static VynChar reenter_text[256];
+static void VYN_C_CALL reenter(void* context, VynForm* form, const VynText* arguments, int32_t count,
+                               const VynChar** result, int32_t* resultLength) {
+    int32_t i;
+    (void)context;
+    if (count < 1) return;
+    if (count >= 2 && arguments[1].length > 0)
+        c_tables_host->form->callMovieFunction(form, arguments[1].chars, arguments[1].length, L"", 0, L"", 0);
+    for (i = 0; i < arguments[0].length && i < 255; ++i) reenter_text[i] = arguments[0].chars[i];
+    *result = reenter_text;
+    *resultLength = i;
+}
+
 static const VynMethod echo_method = {sizeof(VynMethod), L"echo", 4, NULL, echo};
+static const VynMethod reenter_method = {sizeof(VynMethod), L"reenter", -1, NULL, reenter};
 static const VynMethod caption_method = {sizeof(VynMethod), L"caption", -1, NULL, caption};
 static const VynMethod nothing_method = {sizeof(VynMethod), L"nothing", -1, NULL, nothing};
 /* A later method of a name already present is left out. */
 static const VynMethod echo_again_method = {sizeof(VynMethod), L"echo", -1, NULL, nothing};
 static const VynMethod no_invoke_method = {sizeof(VynMethod), L"broken", -1, NULL, NULL};
 
-static const VynMethod* const first_methods[] = {&echo_method, &caption_method, &nothing_method, &echo_again_method};
+static const VynMethod* const first_methods[] = {&echo_method, &caption_method, &nothing_method, &echo_again_method,
+                                                 &reenter_method};
 static const VynMethod* const second_methods[] = {&echo_method};
 static const VynMethod* const bad_methods[] = {&echo_method, &no_invoke_method};
 
 static VynModule first = {sizeof(VynModule), L"vyn.Extensions.CFirst", -1, L"c tests", -1, L"2.0", -1, NULL,
-                          register_methods, first_methods, 4, clear_methods, pulse};
+                          register_methods, first_methods, 5, clear_methods, pulse};
 /* Its name is given with an exact length that leaves out the rest of the literal. */
 static VynModule second = {sizeof(VynModule), L"vyn.Extensions.CSecond and more", 22, NULL, 0, NULL, 0, &second,
                            register_methods, second_methods, 1, clear_methods, pulse};

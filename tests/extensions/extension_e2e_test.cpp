@@ -239,6 +239,61 @@ TEST_F(ExtensionApp, ALibraryInPlainCAnswersCommandsAndActsOnItsForm) {
     close(app, "Title from C");
 }
 
+// ----- Re-entrance and the end of the application ------------------------------------------
+
+TEST_F(ExtensionApp, AMethodCalledAgainFromInsideItsOwnCallKeepsItsOwnArguments) {
+    // The movie is the probe control, which calls back synchronously from inside the runtime's
+    // call into it, as a real movie's handler does. The outer call names a function; the movie's
+    // handler calls the same method with many more arguments, which makes the runtime build a
+    // larger argument list while the outer one is still in use.
+    const std::wstring script = dir_ + L"\\probe-script.txt";
+    const std::wstring record = dir_ + L"\\probe-record.txt";
+    ASSERT_TRUE(writeFile(script,
+                          "load\tcall\tvyn.Extensions.CProbe.reenter\t0\t<{tarn}>\"outer\",\"onNested\"\n"
+                          "variable:vyn.__callFunction\tcall\tvyn.Extensions.CProbe.reenter\t0\t"
+                          "<{tarn}>\"inner\",\"\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\",\"j\"\n"));
+    Process app;
+    ASSERT_TRUE(start(app, form("main", ""),
+                      libraryList({VYN_C_PROBE_EXTENSION_PATH}) + R"("playerControl": ")" +
+                          escaped(hostPath(VYN_PROBE_CONTROL_PATH)) + "\", ",
+                      L"", {{L"PROBE_CONTROL_SCRIPT", script}, {L"PROBE_CONTROL_RECORD", record}}));
+    std::vector<std::string> replies;
+    for (DWORD begin = GetTickCount(); GetTickCount() - begin < kWaitMs; Sleep(20)) {
+        replies.clear();
+        std::string text = readText(record);
+        for (size_t at = 0; (at = text.find("\tReply\tvyn.Extensions.CProbe.reenter\t", at)) != std::string::npos;) {
+            at += 38;
+            replies.push_back(text.substr(at, text.find('\n', at) - at));
+        }
+        if (std::any_of(replies.begin(), replies.end(),
+                        [](const std::string& r) { return r.find("outer") != std::string::npos; }))
+            break;
+    }
+    ASSERT_GE(replies.size(), 2u) << readText(record);
+    std::string inner, outer;
+    for (const std::string& reply : replies) (reply.find("outer") != std::string::npos ? outer : inner) = reply;
+    ASSERT_FALSE(inner.empty()) << "the movie's handler called the method again";
+    const size_t at = inner.find("inner");
+    ASSERT_NE(at, std::string::npos) << inner;
+    EXPECT_EQ(outer, inner.substr(0, at) + "outer" + inner.substr(at + 5)) << "the outer call's own first argument";
+    close(app);
+}
+
+TEST_F(ExtensionApp, APulseStillRunningAtTheEndKeepsItsLibraryAndTheApplicationEndsCleanly) {
+    // The pulse sleeps longer than the runtime waits for the command thread to stop (10 s): its
+    // library must stay loaded, and the process end with its own exit code, not crash when the
+    // sleep returns into the library. A second copy of the library, whose module is not
+    // registered (the first listed wins the name) and so never pulsed, takes 5 s to clear its
+    // methods: any release of libraries at the end then keeps the process alive past the sleep.
+    const std::string script =
+        callLine("vyn.Extensions.CProbe.sleepNextPulse", {"12000", "5000"}) + "log sleeping ${reply}\n";
+    Process app;
+    ASSERT_TRUE(
+        start(app, form("main", script), libraryList({VYN_C_PROBE_EXTENSION_PATH, VYN_C_PROBE_EXTENSION_PATH})));
+    EXPECT_EQ(logged(waitForTrace("sleeping"), "sleeping"), std::optional<std::string>("true"));
+    close(app);
+}
+
 // ----- Where libraries are looked for --------------------------------------------------------
 
 TEST_F(ExtensionApp, ALibraryBesideAPackagedExecutableIsNotLoaded) {

@@ -412,8 +412,8 @@ TEST_F(CInterface, ModulesOfACTableAnswerCommandsLikeAnyModule) {
     EXPECT_EQ(c_tables_register_calls[0], 1);
     EXPECT_EQ(c_tables_register_calls[1], 1);
 
-    // Three methods: the second "echo" of the table is left out, as addMethod does.
-    EXPECT_EQ(first->methods.size(), 3u);
+    // Four methods: the second "echo" of the table is left out, as addMethod does.
+    EXPECT_EQ(first->methods.size(), 4u);
     TitledForm form;
     ModuleMethod* echo = first->findMethod(L"echo");
     ASSERT_NE(echo, nullptr);
@@ -438,6 +438,37 @@ TEST_F(CInterface, ModulesOfACTableAnswerCommandsLikeAnyModule) {
     EXPECT_EQ(system.log.back(), L"release C:\\w\\c.vyd");
     registry.shutdownModules();
     EXPECT_EQ(c_tables_clear_calls[0], 1) << "called once";
+}
+
+// A form whose movie, called by a method, calls the same method again with more arguments, as a
+// movie's handler may from inside the runtime's call into it.
+class ReenteringForm : public FakeForm {
+public:
+    ModuleMethod* method = nullptr;
+    std::wstring nested;  // what the inner call answered
+    void callMovieFunction(const std::wstring& name, const std::wstring&, const std::wstring&) override {
+        if (name != L"onNested") return;
+        std::vector<std::wstring> more = {L"inner", L""};
+        for (int i = 0; i < 40; ++i) more.push_back(L"argument " + std::to_wstring(i));
+        nested = method->invoke(*this, more);
+    }
+};
+
+TEST_F(CInterface, ACallMadeFromInsideTheSameMethodLeavesTheOuterCallsArgumentsAlone) {
+    ASSERT_TRUE(load(L"C:\\w\\c.vyd"));
+    ModuleMethod* reenter = registry.findModule(L"vyn.Extensions.CFirst")->findMethod(L"reenter");
+    ASSERT_NE(reenter, nullptr);
+    ReenteringForm form;
+    form.method = reenter;
+    // Short and long outer lists: the one kept on the stack and the one that is not.
+    for (size_t extra : {0u, 20u}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::wstring> outer = {L"outer", L"onNested"};
+        outer.resize(outer.size() + extra, L"x");
+        form.nested.clear();
+        EXPECT_EQ(reenter->invoke(form, outer), L"outer");
+        EXPECT_EQ(form.nested, L"inner") << "the movie called the method again";
+    }
 }
 
 TEST_F(CInterface, ATableThatRefusesOrIsDamagedTakesTheLibraryAway) {

@@ -2,7 +2,9 @@
 // the built-in modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <string>
@@ -132,17 +134,21 @@ private:
 };
 
 // A command thread stand-in that logs its stops; `ends` false: one that is stuck in a pulse.
+// `whileWaiting` runs inside the stop, as a message the waiting thread handles would.
 class LoggingThread : public CommandThreadControl {
 public:
-    explicit LoggingThread(Log& log, bool ends = true) : log_(log), ends_(ends) {}
+    explicit LoggingThread(Log& log, bool ends = true, std::function<void()> whileWaiting = {})
+        : log_(log), ends_(ends), whileWaiting_(std::move(whileWaiting)) {}
     bool stop() override {
         log_.push_back(L"stop thread");
+        if (whileWaiting_) whileWaiting_();
         return ends_;
     }
 
 private:
     Log& log_;
     bool ends_;
+    std::function<void()> whileWaiting_;
 };
 
 TEST(ModuleRegistry, FormTableStaysWholeWhileAnotherThreadReadsIt) {
@@ -211,28 +217,75 @@ TEST(ModuleRegistry, ShutdownStopsTheThreadThenClearsAndReleasesLibrariesInLoadO
     EXPECT_TRUE(log.empty());
 }
 
-TEST(ModuleRegistry, ACommandThreadThatDoesNotStopKeepsEveryLibraryLoaded) {
+TEST(ModuleRegistry, NoLibraryIsReleasedWhileAThreadMayStillBeInAPulseWhoeverStoppedIt) {
     // The thread may still be inside a library's pulse: releasing the library would pull its code
     // away under it. The table is emptied all the same, so that no command reaches the modules.
+    // Every way the application reaches the stop: the shutdown alone, a stop of its own first
+    // (the main window's end), a new thread replacing the stuck one, and a shutdown run from a
+    // message handled while an outer stop still waits for a thread that then ends.
+    struct Case {
+        const char* path;
+        bool leftRunning;  // false: the outer stop's thread ended in the end
+        std::function<void(ModuleRegistry&, Log&)> stop;
+    };
+    const Case cases[] = {
+        {"shutdown alone", true,
+         [](ModuleRegistry& r, Log& log) {
+             r.setCommandThread(std::make_unique<LoggingThread>(log, false));
+             r.shutdownModules();
+         }},
+        {"a stop first, its answer ignored", true,
+         [](ModuleRegistry& r, Log& log) {
+             r.setCommandThread(std::make_unique<LoggingThread>(log, false));
+             r.stopCommandThread();
+             r.shutdownModules();
+         }},
+        {"replaced by a thread that stops", true,
+         [](ModuleRegistry& r, Log& log) {
+             r.setCommandThread(std::make_unique<LoggingThread>(log, false));
+             r.setCommandThread(std::make_unique<LoggingThread>(log, true));
+             r.shutdownModules();
+         }},
+        {"a shutdown while an outer stop waits", false,
+         [](ModuleRegistry& r, Log& log) {
+             r.setCommandThread(std::make_unique<LoggingThread>(log, true, [&r] { r.shutdownModules(); }));
+             r.stopCommandThread();
+             r.shutdownModules();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Log log;
+        TestModule zip(L"vyn.Extensions.Zip", {{L"pack", L""}}, &log);
+        zip.registerMethods();
+        log.clear();
+        ModuleRegistry registry;
+        registry.addExtensionLibrary(
+            std::make_unique<LoggingLibrary>(L"first", std::vector<RuntimeModule*>{&zip}, log));
+        registry.registerModule(zip.name, &zip);
+        registry.setStartupFinished(nullptr);
+
+        c.stop(registry, log);
+        for (const std::wstring& line : log) EXPECT_EQ(line, L"stop thread") << "neither cleared nor released";
+        EXPECT_FALSE(zip.methods.empty());
+        EXPECT_TRUE(registry.modules().empty());
+        EXPECT_EQ(registry.extensionLibraryCount(), 0u);
+        EXPECT_FALSE(registry.hasCommandThread());
+
+        // A library let go later stays loaded too while the thread may come back.
+        TestModule late(L"vyn.Extensions.Late", {}, &log);
+        registry.releaseExtensionLibrary(
+            std::make_unique<LoggingLibrary>(L"late", std::vector<RuntimeModule*>{&late}, log));
+        EXPECT_EQ(std::count(log.begin(), log.end(), L"release late"), c.leftRunning ? 0 : 1);
+    }
+
+    // The answer of a stop says so for as long as the registry lives.
     Log log;
-    TestModule zip(L"vyn.Extensions.Zip", {{L"pack", L""}}, &log);
-    zip.registerMethods();
-    log.clear();
     ModuleRegistry registry;
-    registry.addExtensionLibrary(std::make_unique<LoggingLibrary>(L"first", std::vector<RuntimeModule*>{&zip}, log));
-    registry.registerModule(zip.name, &zip);
-    registry.setCommandThread(std::make_unique<LoggingThread>(log, false));
-
-    registry.shutdownModules();
-    EXPECT_EQ(log, (Log{L"stop thread"})) << "neither cleared nor released";
-    EXPECT_FALSE(zip.methods.empty());
-    EXPECT_TRUE(registry.modules().empty());
-    EXPECT_EQ(registry.extensionLibraryCount(), 0u);
-    EXPECT_FALSE(registry.hasCommandThread());
-
     registry.setCommandThread(std::make_unique<LoggingThread>(log, false));
     EXPECT_FALSE(registry.stopCommandThread());
-    EXPECT_TRUE(registry.stopCommandThread()) << "nothing left to stop";
+    EXPECT_FALSE(registry.stopCommandThread()) << "the thread left running may still come back";
+    EXPECT_EQ(log, (Log{L"stop thread"})) << "asked once";
 }
 
 TEST(ModuleRegistry, APulsePassEndsWhenTheThreadIsAskedToStop) {

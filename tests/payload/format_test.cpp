@@ -274,6 +274,46 @@ TEST_F(EmbeddedFilesTest, SingleFileOperations) {
     EXPECT_EQ(files_.readFileAsText(u"z"), u"hi");
 }
 
+TEST_F(EmbeddedFilesTest, ExtractingUnderAnotherNameTakesAPlainFileNameOnly) {
+    // A target name is written into the current directory only when it is a plain file name:
+    // nothing that climbs out, names a folder, a drive, a stream or a device.
+    struct Case {
+        const char16_t* target;
+        bool written;
+    };
+    const Case cases[] = {
+        {u"copy.txt", true},     {u".hidden", true},
+        {u"a..b", true},         {u"nullable.txt", true},
+        {u"com10.txt", true},    {u"CONSOLE.txt", true},
+        {u"..\\up.txt", false},  {u"../up.txt", false},
+        {u"sub\\x.txt", false},  {u"sub/x.txt", false},
+        {u"\\abs.txt", false},   {u"/abs.txt", false},
+        {u"C:drive.txt", false}, {u"file.txt:hidden", false},
+        {u"..", false},          {u".", false},
+        {u"...", false},         {u".. ", false},
+        {u" ", false},           {u"", false},
+        {u"NUL", false},         {u"nul.txt", false},
+        {u"Con", false},         {u"aux .log", false},
+        {u"COM1", false},        {u"lpt9.log", false},
+        {u"COM0", false},        {u"com\u00B9", false},
+        {u"CONOUT$", false},     {u"conin$.txt", false},
+    };
+    const std::filesystem::path cwd = dir_ / "cwd";
+    const auto previous = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        const Text target = c.target;
+        SCOPED_TRACE(toUtf8(target));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(cwd);
+        std::filesystem::current_path(cwd);
+        files_.extractToCurrentDirectory(u"b.txt", target);
+        std::filesystem::current_path(previous);
+        const std::vector<std::string> expected =
+            c.written ? std::vector<std::string>{"cwd", "cwd/" + toUtf8(target)} : std::vector<std::string>{"cwd"};
+        EXPECT_EQ(listing(), expected);
+    }
+}
+
 TEST(WholeFiles, ReadWriteAndMovieFiles) {
     const Text path = fromUtf8((std::filesystem::path(::testing::TempDir()) / "vyn-whole.bin").string());
     const Bytes data = bytesOf("FWS\x07 whole file");

@@ -661,6 +661,63 @@ TEST_F(KitTest, OtherThreadsReachThePlayerButNotItsAlpha) {
     EXPECT_TRUE(traced(L"SetVariable\tvyn.__callFunction\tonAppTimer1!}}v{}!"));
 }
 
+// Another thread that addresses a player, through the player window or its control's inner
+// window, reads nothing of the player itself: the player's thread sets the inner window and may
+// be destroying the player meanwhile. So the asking thread waits until the player's thread
+// answers, and gets the right answers; a child that is not the inner window, and the windows of
+// a player that is gone, address nothing.
+TEST_F(KitTest, OtherThreadsReachAPlayerThroughItsInnerWindowOnThePlayersThread) {
+    HWND player = ordinary();
+    ASSERT_NE(player, nullptr);
+    HWND inner = nullptr;
+    ASSERT_EQ(getInnerWindow(player, &inner), S_OK);
+
+    struct Asked {
+        HWND byPlayer = nullptr, byInner = nullptr;
+        HRESULT first = E_FAIL, second = E_FAIL, menu = E_FAIL, alpha = E_FAIL;
+        std::atomic<bool> innerRead{false}, done{false};
+    } asked;
+    std::thread other([&] {
+        asked.first = getInnerWindow(player, &asked.byPlayer);
+        asked.second = getInnerWindow(inner, &asked.byInner);
+        asked.innerRead = true;
+        asked.menu = enableContextMenu(inner, true);
+        int alpha = 0;
+        asked.alpha = getAlpha(inner, &alpha);
+        asked.done = true;
+    });
+    Sleep(300);  // this thread does not pump meanwhile
+    EXPECT_FALSE(asked.innerRead.load()) << "the inner window was read off the player's thread";
+    ASSERT_TRUE(pumpUntil([&] { return asked.done.load(); }));
+    other.join();
+    EXPECT_EQ(asked.first, S_OK);
+    EXPECT_EQ(asked.byPlayer, inner);
+    EXPECT_EQ(asked.second, S_OK);
+    EXPECT_EQ(asked.byInner, inner);
+    EXPECT_EQ(asked.menu, S_OK);
+    EXPECT_TRUE(traced(L"ContextMenu\ton"));
+    EXPECT_EQ(asked.alpha, RPC_E_WRONG_THREAD);
+
+    HWND stranger = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, player, nullptr, nullptr, nullptr);
+    ASSERT_NE(stranger, nullptr);
+    HWND none = nullptr;
+    EXPECT_EQ(getInnerWindow(stranger, &none), E_INVALIDARG);
+    std::atomic<HRESULT> fromOther{E_FAIL};
+    std::thread third([&] { fromOther = enableContextMenu(stranger, true); });
+    ASSERT_TRUE(pumpUntil([&] { return fromOther.load() != E_FAIL; }));
+    third.join();
+    EXPECT_EQ(fromOther.load(), E_INVALIDARG);
+    EXPECT_EQ(none, nullptr);
+
+    DestroyWindow(player);
+    HRESULT afterwards = E_FAIL;
+    HWND gone = nullptr;
+    std::thread late([&] { afterwards = getInnerWindow(inner, &gone); });
+    late.join();
+    EXPECT_EQ(afterwards, E_INVALIDARG);
+    EXPECT_EQ(gone, nullptr);
+}
+
 TEST_F(KitTest, ContextMenuReachesTheControlOnlyWhenEnabled) {
     HWND player = ordinary();
     ASSERT_NE(player, nullptr);
