@@ -2,8 +2,8 @@
 #
 # GoogleTest is built from Debian's sources by each toolchain, so the native, x86_64 and i686
 # trees all test with the same version. Windows test programs run under Wine through
-# CMAKE_CROSSCOMPILING_EMULATOR; a tree without an emulator (i686: this kernel cannot run 32-bit
-# programs) builds its tests without registering them.
+# CMAKE_CROSSCOMPILING_EMULATOR (the i686 tree's runs them in the i386 emulator); a cross tree
+# without an emulator builds its tests without registering them.
 
 set(VYN_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
 
@@ -25,12 +25,14 @@ endmacro()
 include(GoogleTest)
 
 # vyn_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [SERIAL]
-#               [EMULATOR program args...])
+#               [SERIAL_TESTS Suite.Test ...] [EMULATOR program args...])
 # SERIAL: the tests run alone, never beside another test (they watch the desktop's activation and
 # focus, which the windows of a test running at the same time would take away).
+# SERIAL_TESTS: only these tests of the program run alone (for example one that follows the
+# system's pointer, which another test may move).
 # EMULATOR: what runs the program, discovery included, in place of the tree's emulator.
 function(vyn_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;EMULATOR" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;EMULATOR;SERIAL_TESTS" ${ARGN})
   if(VYN_FUZZ)
     return()  # the fuzz tree builds fuzz targets only
   endif()
@@ -67,10 +69,22 @@ function(vyn_add_gtest name)
     endif()
     # Discovery writes the properties out as a flat list, so a list value such as the labels
     # must come last.
+    set(filter)
+    if(T_SERIAL_TESTS)
+      string(JOIN ":" alone ${T_SERIAL_TESTS})
+      gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        TEST_FILTER "${alone}"
+        PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE LABELS "${labels}")
+      set(filter TEST_FILTER "-${alone}")
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      ${filter}
       PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial} LABELS "${labels}")
   endif()
 endfunction()
