@@ -24,15 +24,22 @@ endmacro()
 
 include(GoogleTest)
 
+# A tree whose test programs run in an emulator (the i686 tree's, several times slower than the
+# machine) gives every test VYN_TEST_TIME_FACTOR times its time-out: a time-out guards against a
+# test that hangs, and must not end one that is only slow there.
+macro(vyn_scaled_timeout variable)
+  if(VYN_TEST_TIME_FACTOR)
+    math(EXPR ${variable} "${${variable}} * ${VYN_TEST_TIME_FACTOR}")
+  endif()
+endmacro()
+
 # vyn_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [SERIAL]
-#               [SERIAL_TESTS Suite.Test ...] [EMULATOR program args...])
+#               [EMULATOR program args...])
 # SERIAL: the tests run alone, never beside another test (they watch the desktop's activation and
 # focus, which the windows of a test running at the same time would take away).
-# SERIAL_TESTS: only these tests of the program run alone (for example one that follows the
-# system's pointer, which another test may move).
 # EMULATOR: what runs the program, discovery included, in place of the tree's emulator.
 function(vyn_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;EMULATOR;SERIAL_TESTS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;EMULATOR" ${ARGN})
   if(VYN_FUZZ)
     return()  # the fuzz tree builds fuzz targets only
   endif()
@@ -40,6 +47,7 @@ function(vyn_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  vyn_scaled_timeout(T_TIMEOUT)
   set(sources ${T_SOURCES})
   if(WIN32)
     # An unhandled exception ends a Windows test program at once, as a failure.
@@ -69,22 +77,10 @@ function(vyn_add_gtest name)
     endif()
     # Discovery writes the properties out as a flat list, so a list value such as the labels
     # must come last.
-    set(filter)
-    if(T_SERIAL_TESTS)
-      string(JOIN ":" alone ${T_SERIAL_TESTS})
-      gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        TEST_FILTER "${alone}"
-        PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE LABELS "${labels}")
-      set(filter TEST_FILTER "-${alone}")
-    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      ${filter}
       PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial} LABELS "${labels}")
   endif()
 endfunction()
@@ -99,6 +95,7 @@ function(vyn_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  vyn_scaled_timeout(T_TIMEOUT)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
