@@ -9,7 +9,7 @@
 VYN_LOCK_EXPORTS(VYN_DECLARE_EXPORT)
 #undef VYN_DECLARE_EXPORT
 
-// The watcher's entry point, run by the system's rundll32 (see host_watcher.h).
+// The watcher's entry point, run by the system's rundll32 as "wlWatchHost" (see host_watcher.h).
 extern "C" void CALLBACK wlWatchHostW(HWND window, HINSTANCE instance, LPWSTR commandLine, int show);
 
 using vyn::lock::SystemLock;

@@ -13,7 +13,8 @@
 
 #include "lock/lock_values.h"
 
-// Called on the library's own thread for every press of a disabled key (wlSetKeyCallback).
+// Called on the library's own thread for every press of a disabled key (wlSetKeyCallback). That
+// thread serves the input hooks, which Windows removes when they wait too long: return at once.
 typedef void(CALLBACK* wlKeyCallback)(UINT key, UINT modifiers);
 
 // X(name, result type, parameter list), in the order in which the runtime looks them up.

@@ -158,10 +158,18 @@ BOOL SystemLock::isItemDisabled(UINT item) {
 }
 
 void SystemLock::itemsChanged() {
+    bool anyHidden;
     {
         Exclusive items(itemsGuard_);
         watcher_.publish(items_.hiddenWindows());
+        anyHidden = items_.anyHidden();
     }
+    // The watcher stands by from the moment an item is switched off (windows of it that appear
+    // later are published to it by the thread), and is started here, on the caller's thread:
+    // starting a process takes the system a while, and the library's thread must stay free to
+    // answer the input hooks. A report callback that switches an item off runs on that thread;
+    // it leaves the start to the next call made elsewhere.
+    if (anyHidden && GetCurrentThreadId() != threadId_) watcher_.standBy();
     // The thread re-hides what the shell shows again; it runs while anything is locked.
     syncThread();
 }
@@ -182,7 +190,6 @@ BOOL SystemLock::restoreAll() {
     stopThread();
     // Its own windows are shown again: the watcher has nothing left to do, and ending it frees
     // the library's file.
-    Exclusive items(itemsGuard_);
     watcher_.stop();
     return TRUE;
 }
@@ -336,6 +343,8 @@ LRESULT CALLBACK SystemLock::mouseHook(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// On the hook thread: nothing here waits for another process (hiding is asynchronous, and the
+// watcher only learns the new list; it is never started from here).
 void SystemLock::reapplyItems() {
     Exclusive items(itemsGuard_);
     if (items_.reapply()) watcher_.publish(items_.hiddenWindows());

@@ -4,7 +4,11 @@
 // Threads: the exports may be called from any thread and are serialised here. The hooks run on
 // the library's own thread, which pumps the messages the system delivers hook calls through,
 // re-hides the hidden items twice a second (the shell shows its taskbar again after a restart
-// or on some keys) and makes the reports. The thread holds a reference on the library: a host
+// or on some keys) and makes the reports. A hook that does not answer within the system's time-out
+// is removed without a word (Windows 7 and later), so that thread does nothing that waits for
+// another process: it makes no process (the calling thread starts the watcher), hides and shows
+// windows asynchronously, holds its locks only against work that does not wait either, and sends
+// reports with a short time-out. The thread holds a reference on the library: a host
 // that releases the library without wlRestoreAll leaves the code in place while the thread runs,
 // never a hook into unloaded code. wlRestoreAll ends the thread; it must not be called from the
 // library's unload notification (DllMain), where no thread can be waited for.
@@ -48,7 +52,8 @@ private:
     // Has the thread install or remove its hooks to match the table, and waits until it has.
     bool syncThread();
     void stopThread();
-    // After a change of the items: the watcher learns the windows hidden, the thread runs while any are.
+    // After a change of the items, on the calling thread: the watcher learns the windows hidden
+    // and stands by, the thread runs while any are.
     void itemsChanged();
 
     // On the library's thread.
