@@ -181,7 +181,17 @@ EOF
     say "the main form \"$title\" did not appear"
     return 1
   fi
-  sleep 1  # let the forms paint
+  # The movies' scripts run to their end first (the extension's menu bar comes from one), then the
+  # forms paint; the emulated i686 runtime takes several times longer for both.
+  local started ended
+  for _ in $(seq 600); do
+    started=$(grep -c $'\tScriptStart' "$out/$trace_file" 2>/dev/null) || true
+    ended=$(grep -cE $'\t(ScriptEnd|ScriptFail)' "$out/$trace_file" 2>/dev/null) || true
+    [ "${ended:-0}" -ge "${started:-0}" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 2  # let the forms paint
   import -window root "$screenshot_png"
   say "screenshot taken; closing the application"
 
