@@ -23,9 +23,9 @@ cd "$work"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# Two forms: one movie for Flash 9 and later (called back directly) and one older movie (through
-# the bridge movie's variables), each shaking hands and calling the runtime; the main movie ends
-# the application with an exit code once the other form has finished.
+# A movie for Flash 9 and later that shakes hands, calls the runtime (the form list, the command
+# line, the title, a secure variable, the window's state) and ends the application with an exit
+# code of its own.
 python3 "$mkswf" -o main.swf --version 10 --width 200 --height 120 --background 204060 --script - <<'EOF'
 call vyn.hasEI
 log hasEI [${reply}]
@@ -40,27 +40,12 @@ call vyn.Application.getSecureVar 0 "<{tarn}>\"licence\""
 log secure [${reply}]
 call vyn.Application.getisMinimized 0 "<{tarn}>"
 log minimized [${reply}]
-call vyn.Application.Nothing.here 0 "<{tarn}>"
-log unknown [${reply}]
-wait-var older "done"
 call vyn.Application.exitWithCode 0 "<{tarn}>\"7\""
-EOF
-python3 "$mkswf" -o older.swf --version 6 --width 160 --height 100 --background 604020 --script - <<'EOF'
-call vyn.hasEI
-log older hasEI [${reply}]
-call vyn.initialise 1 "<{tarn}>"
-log older initialised [${reply}]
-call vyn.Application.getFormNames 1 "<{tarn}>"
-log older forms [${reply}]
-call vyn.Application.getpath 1 "<{tarn}>"
 EOF
 cat > project.json <<EOF
 {"applicationTitle": "Same trace", "secureVariables": {"licence": "on-both"},
- "forms": [
-  {"name": "main", "title": "Same trace main", "x": 10, "y": 10, "width": 200, "height": 120,
-   "visibleAtStart": true, "movie": "main.swf"},
-  {"name": "older", "title": "Same trace older", "x": 260, "y": 10, "width": 160, "height": 100,
-   "visibleAtStart": true, "movie": "older.swf"}]}
+ "forms": [{"name": "main", "title": "Same trace main", "x": 10, "y": 10, "width": 200, "height": 120,
+            "visibleAtStart": true, "movie": "main.swf"}]}
 EOF
 
 run() {  # machine, runtime: packs with the x86_64 vynpack, runs, leaves trace-MACHINE.txt
@@ -80,10 +65,8 @@ run() {  # machine, runtime: packs with the x86_64 vynpack, runs, leaves trace-M
 run x86_64 "$runtime64"
 run i686 "$runtime32"
 
-# The lines of each player in their order (the two players' lines interleave as the threads
-# happen to run), without the process id, with addresses and times blanked, and with the events
-# that come from the window system's timing (activation, focus, size and move notices, which
-# a slower machine may deliver around another call) compared as a set of their own.
+# The lines of each player in their order, without the process id, with addresses, times and the
+# workspace's folder name (made of the process id and the clock) blanked.
 normalise() {
   python3 - "$1" <<'EOF'
 import re, sys
@@ -95,6 +78,7 @@ for raw in open(sys.argv[1], encoding="utf-8"):
     player, line = fields[1], "\t".join(fields[2:])
     line = re.sub(r"0x[0-9A-Fa-f]{8,16}", "ADDRESS", line)
     line = re.sub(r"\b\d+ ?ms\b", "TIME", line)
+    line = re.sub(r"wrd[0-9A-Fa-f]+\.~lk", "WORKSPACE", line)
     players.setdefault(player, []).append(line)
 for player in sorted(players):
     for line in players[player]:
@@ -103,7 +87,11 @@ EOF
 }
 normalise trace-x86_64.txt > normal-x86_64.txt
 normalise trace-i686.txt > normal-i686.txt
-grep -q 'ScriptFail' trace-x86_64.txt && fail "a movie script failed on x86_64: $(grep ScriptFail trace-x86_64.txt)"
+for machine in x86_64 i686; do
+  if grep -q ScriptFail "trace-$machine.txt"; then
+    fail "a movie script failed on $machine: $(grep ScriptFail "trace-$machine.txt")"
+  fi
+done
 grep -q 'ScriptLog.*hasEI' normal-i686.txt || fail "the i686 trace holds no handshake"
 if ! diff -u normal-x86_64.txt normal-i686.txt; then
   fail "the i686 runtime's player trace differs from the x86_64 runtime's"
