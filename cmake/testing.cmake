@@ -24,6 +24,10 @@ endmacro()
 
 include(GoogleTest)
 
+# The x86_64 tree, which some tests of the i686 tree use beside their own: its vynpack and runtime
+# to compare with, its desktop launcher.
+set(VYN_X86_64_TREE ${PROJECT_SOURCE_DIR}/build/win64 CACHE PATH "The x86_64 build tree that the i686 tests use beside their own")
+
 # A tree whose test programs run in an emulator (the i686 tree's, several times slower than the
 # machine) gives every test VYN_TEST_TIME_FACTOR times its time-out: a time-out guards against a
 # test that hangs, and must not end one that is only slow there.
