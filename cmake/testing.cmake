@@ -2,8 +2,8 @@
 #
 # GoogleTest is built from Debian's sources by each toolchain, so the native, x86_64 and i686
 # trees all test with the same version. Windows test programs run under Wine through
-# CMAKE_CROSSCOMPILING_EMULATOR; a tree without an emulator (i686: this kernel cannot run 32-bit
-# programs) builds its tests without registering them.
+# CMAKE_CROSSCOMPILING_EMULATOR (the i686 tree's runs them in the i386 emulator); a cross tree
+# without an emulator builds its tests without registering them.
 
 set(VYN_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
 
@@ -24,6 +24,19 @@ endmacro()
 
 include(GoogleTest)
 
+# The x86_64 tree, which some tests of the i686 tree use beside their own: its vynpack and runtime
+# to compare with, its desktop launcher.
+set(VYN_X86_64_TREE ${PROJECT_SOURCE_DIR}/build/win64 CACHE PATH "The x86_64 build tree that the i686 tests use beside their own")
+
+# A tree whose test programs run in an emulator (the i686 tree's, several times slower than the
+# machine) gives every test VYN_TEST_TIME_FACTOR times its time-out: a time-out guards against a
+# test that hangs, and must not end one that is only slow there.
+macro(vyn_scaled_timeout variable)
+  if(VYN_TEST_TIME_FACTOR)
+    math(EXPR ${variable} "${${variable}} * ${VYN_TEST_TIME_FACTOR}")
+  endif()
+endmacro()
+
 # vyn_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [SERIAL]
 #               [EMULATOR program args...])
 # SERIAL: the tests run alone, never beside another test (they watch the desktop's activation and
@@ -38,6 +51,7 @@ function(vyn_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  vyn_scaled_timeout(T_TIMEOUT)
   set(sources ${T_SOURCES})
   if(WIN32)
     # An unhandled exception ends a Windows test program at once, as a failure.
@@ -85,6 +99,7 @@ function(vyn_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  vyn_scaled_timeout(T_TIMEOUT)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build and all test tiers need. Idempotent and quiet:
-# packages already present are not touched, and apt runs only when something is missing.
+# Installs every Debian package that the build and all test tiers need, and makes the i686 tier's
+# 32-bit Wine runner (scripts/i686/setup.sh). Idempotent and quiet: packages already present are
+# not touched, and apt runs only when something is missing.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,3p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 
 packages=(
   cmake ninja-build g++ pkg-config python3 openssl xxd
@@ -32,8 +33,11 @@ if ((${#missing[@]})); then
   apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# Tiers that take packages from the npm registry install them through their own script.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The i686 tier's runner: 32-bit Wine through the i386 emulator.
+"$here/scripts/i686/setup.sh"
+
+# Tiers that take packages from the npm registry install them through their own script.
 for extra in "$here"/tests/*/setup.sh; do
   [ -x "$extra" ] && "$extra"
 done

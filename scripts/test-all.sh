@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up and runs every test tier: native unit tests (with sanitizers), bounded
-# fuzzing, the Windows tier under Wine inside Xvfb, the i686 build, and the movie tier.
+# fuzzing, the Windows tier under Wine inside Xvfb, the i686 tier (the same Windows tests built
+# for i686, under 32-bit Wine), and the movie tier.
 # Exits non-zero when anything fails; the last line counts what passed and failed.
 set -uo pipefail
 case "${1:-}" in -h|--help) sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
@@ -73,8 +74,10 @@ scripts/setup.sh || { echo "setup failed"; exit 1; }
 if build native; then step "native tests"; run_ctest native --preset native; fi
 build bench || true  # keeps the benchmarks compiling; they are run by hand, never as tests
 if build fuzz; then step "fuzzing"; run_ctest fuzz --test-dir build/fuzz -L fuzz; fi
+win32_built=
 if build win32; then
-  step "i686 images (built, not run: this machine cannot run 32-bit programs)"
+  win32_built=1
+  step "i686 images"
   check_pe build/win32 i386
 fi
 
@@ -93,6 +96,18 @@ if build win64; then
   check_pe build/win64 x86-64
 fi
 
+if [ -n "$win32_built" ]; then
+  step "i686 Windows tests under 32-bit Wine (the i386 emulator)"
+  # shellcheck source=scripts/wine-env.sh
+  source scripts/wine-env.sh
+  # A prefix of the tree's own, as its runner (scripts/i686/wine-run) uses.
+  wine_env_start "$root/build/wineprefix-i686" || failed_steps+=("i686 wine start")
+  i686_start=$SECONDS
+  run_ctest win32 --preset win32 --repeat until-pass:2
+  wine_env_stop
+  echo "i686 Windows tests took $(((SECONDS - i686_start) / 60)) min $(((SECONDS - i686_start) % 60)) s"
+  mapfile -t -O "${#reruns[@]}" reruns < <(passed_on_rerun "$log/win32.log" | sed 's/^/i686:/')
+fi
 
 echo
 if ((${#reruns[@]})); then

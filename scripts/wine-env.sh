@@ -15,17 +15,8 @@ wine_env_start() {
     done
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   fi
-  mkdir -p "$prefix"
   local wine=/usr/lib/wine/wine64
-  if [ ! -f "$prefix/system.reg" ]; then
-    timeout 300 $wine wineboot --init >/dev/null 2>&1 </dev/null
-    # A window manager-less X server: Wine must not wait for one to map and unmap windows (each
-    # hide would wait two seconds), and DirectDraw must not draw through GL (it blacks out the
-    # window it was set up for and costs a second per process).
-    $wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
-    $wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null 2>&1 </dev/null
-    /usr/lib/wine/wineserver -w  # let wineboot's server end, so that the next one persists
-  fi
+  [ -f "$prefix/system.reg" ] || wine_prefix_init "$prefix"
   /usr/lib/wine/wineserver -p >/dev/null 2>&1
   # The first program of a Wine session starts its background services (winedevice and the
   # like), and the first one that touches the desktop starts the desktop process. Started from a
@@ -34,6 +25,22 @@ wine_env_start() {
   $wine cmd /c exit >/dev/null 2>&1 </dev/null
   $wine rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
   xdpyinfo >/dev/null 2>&1
+}
+
+# Makes a 64-bit Wine prefix with the project's settings (the i686 tree's runner makes its own
+# prefix with it too).
+wine_prefix_init() {
+  local prefix=$1 wine=/usr/lib/wine/wine64
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 \
+    timeout 300 $wine wineboot --init >/dev/null 2>&1 </dev/null
+  # A window manager-less X server: Wine must not wait for one to map and unmap windows (each
+  # hide would wait two seconds), and DirectDraw must not draw through GL (it blacks out the
+  # window it was set up for and costs a second per process).
+  WINEPREFIX=$prefix WINEDEBUG=-all $wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix WINEDEBUG=-all $wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null 2>&1 </dev/null
+  # Let wineboot's server end, so that the next one persists.
+  WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
 }
 
 wine_env_stop() {

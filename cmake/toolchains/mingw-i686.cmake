@@ -8,4 +8,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# No emulator: this machine cannot run 32-bit programs, so the tree is built and checked only.
+# Tests of this tree run as 32-bit Windows programs under Wine's 64-bit loader in a prefix of the
+# tree's own, the program itself in the i386 emulator that scripts/i686/setup.sh registers.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../scripts/i686/wine-run)
+# Emulated programs run several times slower (x87 floating point 100 times): each test's time-out
+# is three times its time-out on x86_64.
+set(VYN_TEST_TIME_FACTOR 3)

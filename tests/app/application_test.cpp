@@ -456,9 +456,11 @@ TEST_F(ApplicationTest, ClosingAndDestroyingFormsInTheMiddleOfFadesIsSafe) {
         forms::Form* child = app_->forms()[1].get();
         HWND window = form->getWindow();
 
-        // Somewhere inside the fade-in (2.55 s from 0 to 255).
-        const DWORD fadeInFor = 5 + static_cast<DWORD>(run * 37 % 300);
-        pumpUntil([] { return false; }, fadeInFor);
+        // Somewhere inside the fade-in (2.55 s from 0 to 255), at another alpha in each run. The cut
+        // waits for the alpha, not for a time: where the machine is slow (an emulated i686 build),
+        // start-up and each round of messages take a good part of the fade themselves.
+        const int32_t cutAt = 5 + run * 37 % 150;
+        pumpUntil([&] { return form->currentAlpha() >= cutAt; }, 5000);
         EXPECT_LT(form->currentAlpha(), 255);
         if (run % 2) child->close();  // a child form has no fade-out: it goes at once
 

@@ -237,12 +237,20 @@ TEST_F(PackageResources, VersionTextsTitleAndChecksumAsTheSystemReadsThem) {
 
 TEST_F(PackageResources, InspectTellsTheStandInFromAnotherControl) {
     const std::wstring standIn = pack(L"stand-in", R"({"applicationTitle": "Plain", "forms": [{}]})");
-    const std::wstring library = hostPath(VYN_PE_FIXTURES) + L"\\fixture-x86_64-library.pe";
+    // A library of the runtime's own machine, which vynpack accepts as a control.
+#ifdef _WIN64
+    const wchar_t* const libraryName = L"\\fixture-x86_64-library.pe";
+    const char* const machine = "x86-64";
+#else
+    const wchar_t* const libraryName = L"\\fixture-i686-library.pe";
+    const char* const machine = "x86";
+#endif
+    const std::wstring library = hostPath(VYN_PE_FIXTURES) + libraryName;
     const std::wstring other =
         pack(L"other-control", R"({"playerControl": ")" + inJson(library) + R"(", "forms": [{}]})");
     const auto described = pack::describeExecutable(readBytes(standIn));
     EXPECT_EQ(described["playerControl"]["standIn"], true) << described.dump();
-    EXPECT_EQ(described["playerControl"]["machine"], "x86-64");
+    EXPECT_EQ(described["playerControl"]["machine"], machine);
     const auto replaced = pack::describeExecutable(readBytes(other));
     EXPECT_EQ(replaced["playerControl"]["standIn"], false) << replaced.dump();
     EXPECT_EQ(replaced["playerControl"]["size"], readBytes(library).size());

@@ -3,13 +3,13 @@
 # packing, and a package made from a runtime signed before packing. The certificate is made
 # here with openssl and lives only in the output folder.
 #
-#   sign_packages.sh VYNPACK.exe RUNTIME.exe OUTPUT_DIR
+#   sign_packages.sh RUNNER VYNPACK.exe RUNTIME.exe OUTPUT_DIR
 #
+# RUNNER runs a Windows program of the tree (its test emulator), in the tree's own Wine prefix.
 # Fails when signing, verifying or packing fails, or when packing a signed runtime gives no note.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
-vynpack=$1 runtime=$2 out=$3
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+case "${1:-}" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+runner=$1 vynpack=$2 runtime=$3 out=$4
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -17,7 +17,7 @@ cd "$out"
 # Windows programs see the host's files under drive Z:.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 pack() {  # project, runtime, output; prints vynpack's messages
-  "$here/scripts/wine-run" "$vynpack" build "$(winpath "$out/$1")" --runtime "$(winpath "$2")" \
+  "$runner" "$vynpack" build "$(winpath "$out/$1")" --runtime "$(winpath "$2")" \
     -o "$(winpath "$out/$3")" 2>&1 </dev/null
 }
 

@@ -205,6 +205,42 @@ TEST(ProbeContainerLoading, TheKitsFolderGoesWithEverythingTheControlLeftInIt) {
     EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Exceptions raised and caught inside a control that runs from its file copy: a C++ exception,
+// and on 32-bit Windows an access violation caught by a handler on the thread's chain, which the
+// dispatcher calls only for code of a module the loader knows.
+TEST_F(ProbeContainer, ExceptionsInsideTheControlFromItsFileAreCaughtThere) {
+    ASSERT_TRUE(controlLoadedFromFile(kit_));
+    const HMODULE copy = GetModuleHandleW(L"player.ocx");
+    ASSERT_NE(copy, nullptr);
+    using Catches = BOOL(STDAPICALLTYPE*)();
+    using CatchesCode = DWORD(STDAPICALLTYPE*)();
+    auto catchesThrow = reinterpret_cast<Catches>(reinterpret_cast<void*>(GetProcAddress(copy, "ProbeCatchesItsThrow")));
+    auto catchesFault =
+        reinterpret_cast<CatchesCode>(reinterpret_cast<void*>(GetProcAddress(copy, "ProbeCatchesAccessViolation")));
+    ASSERT_NE(catchesThrow, nullptr);
+    ASSERT_NE(catchesFault, nullptr);
+    EXPECT_TRUE(catchesThrow());
+#ifndef _WIN64
+    EXPECT_EQ(catchesFault(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+#endif
+}
+
+// A module mapped by hand, as the kit maps its own stand-in: its C++ exceptions are thrown and
+// caught inside it. They need no help of the system's dispatcher: on x86_64 the mapper registers
+// the module's unwind table, and the 32-bit build unwinds through the frame tables the module
+// registers itself as it starts (never through the chain of handlers, which the dispatcher of a
+// 32-bit Windows would refuse to call outside a loaded image).
+TEST(ProbeContainerLoading, AModuleMappedByHandCatchesItsOwnThrow) {
+    const Bytes image = readFile(PROBE_CONTROL_FILE);
+    std::string error;
+    std::unique_ptr<PeImage> mapped = PeImage::load(image.data(), image.size(), &error);
+    ASSERT_NE(mapped, nullptr) << error;
+    using Catches = BOOL(STDAPICALLTYPE*)();
+    auto catchesThrow = reinterpret_cast<Catches>(mapped->symbol("ProbeCatchesItsThrow"));
+    ASSERT_NE(catchesThrow, nullptr);
+    EXPECT_TRUE(catchesThrow());
+}
+
 #ifdef _WIN64
 // Why: an exception thrown by code built with the usual Windows compiler finds its module through
 // the loader's own table (RtlPcToFileHeader), which a module mapped by hand is not in.

@@ -169,7 +169,12 @@ TEST(KitLoading, RefusesImagesThatAreNoPlayerControl) {
         std::memcpy(b.data() + at, bytes, n);
         return b;
     };
-    const uint16_t i386 = IMAGE_FILE_MACHINE_I386;
+    // The machine that this build is not.
+#ifdef _WIN64
+    const uint16_t otherMachine = IMAGE_FILE_MACHINE_I386;
+#else
+    const uint16_t otherMachine = IMAGE_FILE_MACHINE_AMD64;
+#endif
     static const char kEntry[] = "DllGetClassObject";
     auto exportName = std::search(good.begin(), good.end(), kEntry, kEntry + sizeof kEntry - 1);
     ASSERT_NE(exportName, good.end());
@@ -183,7 +188,7 @@ TEST(KitLoading, RefusesImagesThatAreNoPlayerControl) {
         {"cut in half", Bytes(good.begin(), good.begin() + good.size() / 2)},
         {"no MZ", patched(0, "XX", 2)},
         {"no PE signature", patched(peAt, "PX", 2)},
-        {"built for another machine", patched(peAt + 4, &i386, 2)},
+        {"built for another machine", patched(peAt + 4, &otherMachine, 2)},
         {"no class object entry point", patched(exportName - good.begin(), "X", 1)},
         {"text", Bytes(5000, 'a')},
     };

@@ -21,7 +21,8 @@
 // see-through.
 //
 // It exports ProbeOwnImage: the module the loader's own table finds for the probe's code
-// (RtlPcToFileHeader), none when it was mapped by hand.
+// (RtlPcToFileHeader), none when it was mapped by hand; and ProbeCatchesItsThrow and
+// ProbeCatchesAccessViolation, which raise and catch exceptions inside the probe as a control does.
 #include "probe_interface.h"
 #include "probe_script.h"
 
@@ -36,6 +37,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1173,6 +1175,75 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 extern "C" void* STDAPICALLTYPE ProbeOwnImage() {
     void* base = nullptr;
     return RtlPcToFileHeader(reinterpret_cast<void*>(&ProbeOwnImage), &base);
+}
+
+#ifndef _WIN64
+namespace probe {
+namespace {
+
+// A frame of the thread's chain of exception handlers (the first word of the thread's
+// information block points at the newest), as code of the usual Windows compiler puts on it.
+struct HandlerFrame {
+    HandlerFrame* next;
+    void* handler;
+};
+HandlerFrame* chainHead() {
+    HandlerFrame* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+void setChainHead(HandlerFrame* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
+
+void* gResume[5];
+HandlerFrame* gOuterFrame = nullptr;
+DWORD gCaughtCode = 0;
+
+EXCEPTION_DISPOSITION __cdecl frameHandler(EXCEPTION_RECORD* record, void*, CONTEXT*, void*) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
+    gCaughtCode = record->ExceptionCode;
+    setChainHead(gOuterFrame);
+    __builtin_longjmp(gResume, 1);
+}
+
+// An access violation caught by the probe's own handler on the chain; the code it saw.
+__attribute__((noinline)) DWORD catchAccessViolation() {
+    gCaughtCode = 0;
+    HandlerFrame frame;
+    gOuterFrame = chainHead();
+    if (__builtin_setjmp(gResume) == 0) {
+        frame.next = gOuterFrame;
+        frame.handler = reinterpret_cast<void*>(&frameHandler);
+        setChainHead(&frame);
+        volatile int* volatile nowhere = nullptr;  // not a null the compiler could see
+        *nowhere = 1;
+        setChainHead(gOuterFrame);
+    }
+    return gCaughtCode;
+}
+
+}  // namespace
+}  // namespace probe
+#endif
+
+// A C++ exception thrown and caught inside the probe, its message intact.
+extern "C" BOOL STDAPICALLTYPE ProbeCatchesItsThrow() {
+    try {
+        throw std::runtime_error("thrown inside the probe");
+    } catch (const std::exception& e) {
+        return std::strcmp(e.what(), "thrown inside the probe") == 0;
+    }
+    return FALSE;
+}
+
+// 32-bit only: the code of an access violation inside the probe, as its own handler on the
+// thread's chain saw it (0 when the handler never ran). The system's dispatcher must find and
+// call that handler, which on 32-bit Windows it does only for code of a loaded image.
+extern "C" DWORD STDAPICALLTYPE ProbeCatchesAccessViolation() {
+#ifndef _WIN64
+    return probe::catchAccessViolation();
+#else
+    return 0;
+#endif
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return probe::gObjects == 0 ? S_OK : S_FALSE; }
