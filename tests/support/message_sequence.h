@@ -189,6 +189,10 @@ protected:
     // Starts the application with these forms, waits until all are ready and the main form is
     // the active window, and learns which player belongs to which form.
     void startForms(std::vector<payload::FormDefinition> definitions) {
+        // The tests speak for the mouse with messages of their own. The real pointer stays where
+        // an earlier program on this display left it; over a form, the system's own mouse moves
+        // (sent when a window moves under the pointer, or captures it) would mix with the test's.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         payload::ProjectSettings settings;
         settings.applicationTitle = u"Messages";
         const size_t count = definitions.size();
