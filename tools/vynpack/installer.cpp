@@ -10,6 +10,7 @@
 #include "external_tool.h"
 #include "guid.h"
 #include "msi_package.h"
+#include "native_path.h"
 #include "pack.h"
 #include "payload/file_io.h"
 #include "pe_file.h"
@@ -99,22 +100,6 @@ std::string comparedPart(const std::string& version) {
     for (size_t i = 0; i < version.size(); ++i)
         if (version[i] == '.' && ++dots == 3) return version.substr(0, i);
     return version;
-}
-
-fs::path nativePath(const std::string& utf8) {
-#ifdef _WIN32
-    return fs::path(payload::toWide(payload::fromUtf8(utf8)));
-#else
-    return fs::path(utf8);
-#endif
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-#ifdef _WIN32
-    return folder + "\\" + name;
-#else
-    return folder + "/" + name;
-#endif
 }
 
 std::string componentGuid(const InstallerPlan& plan, const std::string& role) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "native_path.h"
 #include "payload/file_io.h"
 #include "payload/payload_reader.h"
 #include "payload/payload_writer.h"
@@ -17,14 +18,6 @@ namespace vyn::pack {
 using payload::Bytes;
 
 namespace {
-
-std::filesystem::path nativePath(const std::string& utf8) {
-#ifdef _WIN32
-    return std::filesystem::path(payload::toWide(payload::fromUtf8(utf8)));
-#else
-    return std::filesystem::path(utf8);
-#endif
-}
 
 // The runtime finds its payload by the first complete marker from the start of the file. The
 // image must not hold one, nor end in the first bytes of one that the real marker would complete.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "external_tool.h"
+#include "native_path.h"
 #include "payload/text.h"
 
 #ifdef _WIN32
@@ -25,26 +26,6 @@ extern char** environ;
 namespace vyn::pack {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path nativePath(const std::string& utf8) {
-#ifdef _WIN32
-    return fs::path(payload::toWide(payload::fromUtf8(utf8)));
-#else
-    return fs::path(utf8);
-#endif
-}
-
-std::string utf8Path(const fs::path& path) {
-#ifdef _WIN32
-    return payload::toUtf8(payload::fromWide(path.wstring()));
-#else
-    return path.string();
-#endif
-}
-
-}  // namespace
 
 std::string ownMachine() {
 #if defined(__x86_64__) || defined(_M_X64)

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "external_tool.h"
+#include "native_path.h"
 #include "pack.h"
 #include "payload/file_io.h"
 #include "project.h"
@@ -14,22 +15,6 @@ namespace vyn::pack {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path nativePath(const std::string& utf8) {
-#ifdef _WIN32
-    return fs::path(payload::toWide(payload::fromUtf8(utf8)));
-#else
-    return fs::path(utf8);
-#endif
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-#ifdef _WIN32
-    return folder + "\\" + name;
-#else
-    return folder + "/" + name;
-#endif
-}
 
 bool readText(const std::string& path, std::string& text) {
     std::vector<uint8_t> bytes;
