@@ -18,6 +18,12 @@
 #include "payload/payload_reader.h"
 #include "project.h"
 
+#ifndef _WIN32
+#include "shell_command.h"
+using vyn::testing::readAll;
+using vyn::testing::shell;
+#endif
+
 using namespace vyn;
 
 namespace {
@@ -240,22 +246,6 @@ std::string quote(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-int shell(const std::string& command, std::string* output = nullptr) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (output) *output = out;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A table as msidump writes it: column names, their types, the table's name and keys, the rows.

@@ -16,6 +16,12 @@
 #include "project.h"
 #include "run.h"
 
+#ifndef _WIN32
+#include "shell_command.h"
+using vyn::testing::readAll;
+using vyn::testing::shell;
+#endif
+
 using namespace vyn;
 using payload::Bytes;
 
@@ -518,17 +524,7 @@ TEST_F(Workspace, InspectHidesSecretsUnlessAsked) {
 // The command line as a user meets it: exit codes, one-line reasons, help.
 TEST_F(Workspace, CommandLine) {
     const std::string tool = VYNPACK_PATH;
-    auto run = [&](const std::string& args, std::string* output = nullptr) {
-        const std::string command = tool + " " + args + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        const int status = pclose(pipe);
-        if (output) *output = out;
-        return WEXITSTATUS(status);
-    };
+    auto run = [&](const std::string& args, std::string* output = nullptr) { return shell(tool + " " + args, output); };
     std::string out;
     EXPECT_EQ(run("--help", &out), 0);
     EXPECT_NE(out.find("build PROJECT.json [--runtime RUNTIME.exe | --arch i686|x86_64] -o APP.exe"), std::string::npos);
@@ -579,23 +575,6 @@ TEST_F(Workspace, CommandLine) {
     EXPECT_NE(out.find("\"executable\": {"), std::string::npos) << out;
     EXPECT_NE(out.find("\"title\": \"Titled\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"fileVersionNumber\": \"3.2.1.0\""), std::string::npos) << out;
-}
-
-// Runs a shell command line and gives its exit status, with standard output and error in output.
-int shell(const std::string& command, std::string* output = nullptr) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::string out;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (output) *output = out;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Without --runtime vynpack takes the runtime of its machine, or of --arch's, from the download's
