@@ -19,10 +19,25 @@ wine_env_start() {
   [ -f "$prefix/system.reg" ] || wine_prefix_init "$prefix"
   /usr/lib/wine/wineserver -p >/dev/null 2>&1
   # The first program of a Wine session starts its background services (winedevice and the
-  # like), and the first one that touches the desktop starts the desktop process. Started from a
-  # test, they would inherit the test runner's output pipe and keep it open long after the test
-  # ended; started here, they hold nothing of anyone's.
+  # like), and the first one that touches the desktop starts the desktop process. Wine gives every
+  # process it starts the Unix standard error of the process that started it, whatever Windows
+  # handles it was given: started from a test, they would hold the test runner's output pipe, and
+  # the runner waits for the end of that output long after the test ended. Started here, they
+  # hold nothing of anyone's.
   $wine cmd /c exit >/dev/null 2>&1 </dev/null
+  # The desktop process ends one second after the last program that uses the desktop has gone,
+  # and the next program that needs it starts it again. So that no test ever starts it, the
+  # session keeps a user of the desktop for its whole life: a command interpreter reading its
+  # commands from a named pipe (opened for reading and writing, so that it never reads an end),
+  # which starts the desktop itself and then waits; wine_env_stop ends it.
+  VYN_DESKTOP_KEEPER=$prefix.desktop-keeper
+  rm -f "$VYN_DESKTOP_KEEPER" "$VYN_DESKTOP_KEEPER.ready"
+  if mkfifo "$VYN_DESKTOP_KEEPER"; then
+    $wine cmd /q <>"$VYN_DESKTOP_KEEPER" >/dev/null 2>&1 &
+    local ready="Z:${VYN_DESKTOP_KEEPER//\//\\}.ready"
+    echo "rundll32.exe user32.dll,GetDesktopWindow & echo.>\"$ready\"" >"$VYN_DESKTOP_KEEPER"
+    for _ in $(seq 300); do [ -e "$VYN_DESKTOP_KEEPER.ready" ] && break; sleep 0.1; done
+  fi
   $wine rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
   xdpyinfo >/dev/null 2>&1
 }
@@ -45,5 +60,9 @@ wine_prefix_init() {
 
 wine_env_stop() {
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${VYN_DESKTOP_KEEPER:-}" ]; then
+    rm -f "$VYN_DESKTOP_KEEPER" "$VYN_DESKTOP_KEEPER.ready"
+    unset VYN_DESKTOP_KEEPER
+  fi
   if [ -n "${VYN_XVFB_PID:-}" ]; then kill "$VYN_XVFB_PID" 2>/dev/null || true; unset VYN_XVFB_PID; fi
 }
