@@ -75,7 +75,8 @@ msiexec() {  # /i|/x package [properties...]
 registry() {  # key
   rm -f "$tmp/export.reg"
   "$wine" reg export "$1" "$(winpath "$tmp")\\export.reg" /y >/dev/null 2>&1 || return 0
-  iconv -f UTF-16 -t UTF-8 "$tmp/export.reg" | tr -d '\r'
+  # Keys and values only: the file's header and blank lines are there whether or not a key is.
+  iconv -f UTF-16 -t UTF-8 "$tmp/export.reg" | tr -d '\r' | grep -v -e '^$' -e '^Windows Registry Editor'
 }
 
 # The values of the uninstall entries whose DisplayName is NAME, one entry a line:
@@ -130,9 +131,11 @@ snapshot() {  # output
 expect_nothing_left() {  # package, snapshot-before
   local trace
   snapshot "$tmp/after.txt"
-  # Wine makes the installer's record keys on first use and keeps them empty; they name nothing.
+  # Wine makes the installer's record keys, its package cache and the user's icon cache on first
+  # use and keeps them, empty; they name nothing.
   local containers='\\(Installer|UpgradeCodes|UserData|S-1-5-[0-9-]+|Components|Products|Features|Patches)\]$'
-  if ! diff <(grep -Ev "$containers" "$2") <(grep -Ev "$containers" "$tmp/after.txt") >"$tmp/left.txt"; then
+  comparable() { grep -Ev "$containers" "$1" | grep -vxF -e "$installer_cache" -e "$icon_cache"; }
+  if ! diff <(comparable "$2") <(comparable "$tmp/after.txt") >"$tmp/left.txt"; then
     fail "the uninstall left something: $(head -c 1500 "$tmp/left.txt")"
   fi
   for trace in $(traces_of "$1"); do
