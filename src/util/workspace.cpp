@@ -54,6 +54,21 @@ bool deleteOnClose(HANDLE file) {
 
 bool isLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
+// The full paths and attributes of what a directory holds, but one name. Listed before anything is
+// removed: deleting while the search is open may skip entries.
+std::vector<std::pair<std::wstring, DWORD>> entriesOf(const std::wstring& directory, const wchar_t* except = L"") {
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    WIN32_FIND_DATAW entry;
+    OwnedFind find(FindFirstFileW((directory + L"\\*").c_str(), &entry));
+    if (!find) return entries;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L".." && name != except)
+            entries.emplace_back(directory + L"\\" + name, entry.dwFileAttributes);
+    } while (FindNextFileW(find.get(), &entry));
+    return entries;
+}
+
 bool removeEntry(const std::wstring& path, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -66,19 +81,9 @@ bool removeEntry(const std::wstring& path, DWORD attributes) {
 // Removes everything in a private directory but its lock file, links as links; true when all of
 // it went.
 bool emptyAllButTheLock(const std::wstring& directory) {
-    std::vector<std::pair<std::wstring, DWORD>> entries;
-    WIN32_FIND_DATAW entry;
-    OwnedFind inside(FindFirstFileW((directory + L"\\*").c_str(), &entry));
-    if (inside) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name != L"." && name != L".." && name != kWorkspaceLockName)
-                entries.emplace_back(directory + L"\\" + name, entry.dwFileAttributes);
-        } while (FindNextFileW(inside.get(), &entry));
-    }
-    inside.reset();
     bool emptied = true;
-    for (const auto& [child, attributes] : entries) emptied = removeEntry(child, attributes) && emptied;
+    for (const auto& [child, attributes] : entriesOf(directory, kWorkspaceLockName))
+        emptied = removeEntry(child, attributes) && emptied;
     return emptied;
 }
 
@@ -120,17 +125,7 @@ bool deleteTreeWithoutFollowingLinks(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || isLink(attributes)) return removeEntry(path, attributes);
-    std::vector<std::pair<std::wstring, DWORD>> entries;
-    WIN32_FIND_DATAW entry;
-    OwnedFind find(FindFirstFileW((path + L"\\*").c_str(), &entry));
-    if (find) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name != L"." && name != L"..") entries.emplace_back(path + L"\\" + name, entry.dwFileAttributes);
-        } while (FindNextFileW(find.get(), &entry));
-    }
-    find.reset();
-    for (const auto& [child, childAttributes] : entries) removeEntry(child, childAttributes);
+    for (const auto& [child, childAttributes] : entriesOf(path)) removeEntry(child, childAttributes);
     if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     return RemoveDirectoryW(path.c_str()) != 0;
 }
